@@ -1,0 +1,42 @@
+// The workbook file being saved: a temporary file beside the target,
+// renamed over it once complete. All calls to the operating system live in
+// output_file.cc, so a port replaces that one file.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "xlsx/zip_writer.h"
+
+namespace xlsx {
+
+class output_file final : public byte_sink {
+ public:
+  // Creates the temporary file ".~csvmerge-XXXXXX" in the target's folder.
+  // Throws run_error naming `target` on failure.
+  explicit output_file(const std::filesystem::path& target);
+  // Unless committed: closes and removes the temporary file.
+  ~output_file();
+  output_file(const output_file&) = delete;
+  output_file& operator=(const output_file&) = delete;
+
+  // Buffered; throws run_error naming the target on failure.
+  void write(std::string_view data) override;
+
+  // Writes out the buffer, flushes the file to disk, closes it, renames it
+  // over the target and flushes the folder. Throws run_error on failure,
+  // and the destructor then removes the temporary file.
+  void commit();
+
+ private:
+  [[noreturn]] void fail(int error) const;
+  void write_through(const char* data, std::size_t size);
+
+  std::filesystem::path target_;
+  std::filesystem::path folder_;
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+}  // namespace xlsx

@@ -1,0 +1,33 @@
+// The fixed parts of the package, each written whole at save time.
+//
+//   [Content_Types].xml
+//   _rels/.rels                     -> xl/workbook.xml
+//   xl/workbook.xml                 the sheet titles, in order
+//   xl/_rels/workbook.xml.rels      -> worksheets/sheetN.xml, styles.xml
+//   xl/styles.xml                   one plain cell format
+//   xl/worksheets/sheet1.xml ...    streamed (worksheet.h)
+//
+// Worksheets are numbered 1..n in workbook order at save time; sheet k has
+// the relationship id rIdk and the styles part rId(n+1).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xlsx {
+
+std::string content_types_xml(std::size_t sheet_count);
+std::string package_rels_xml();
+std::string workbook_xml(const std::vector<std::string_view>& titles);
+std::string workbook_rels_xml(std::size_t sheet_count);
+std::string styles_xml();
+
+// "xl/worksheets/sheetN.xml" for N from 1.
+std::string worksheet_part_name(std::size_t number);
+
+inline constexpr std::string_view xml_declaration =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+
+}  // namespace xlsx

@@ -1,0 +1,108 @@
+// The workbook: an ordered list of worksheets, each holding its rows as
+// compressed XML, and the packager that writes them all out at save time.
+#include "xlsx/workbook.h"
+
+#include <unordered_set>
+#include <vector>
+
+#include "run_error.h"
+#include "xlsx/deflate_stream.h"
+#include "xlsx/output_file.h"
+#include "xlsx/package_parts.h"
+#include "xlsx/sheet_title.h"
+#include "xlsx/worksheet.h"
+#include "xlsx/zip_writer.h"
+
+namespace xlsx {
+
+const char* describe(status s) {
+  switch (s) {
+    case status::ok: return "ok";
+    case status::too_many_rows: return "a sheet holds at most 1048576 rows";
+    case status::too_many_columns: return "a row holds at most 16384 cells";
+    case status::text_too_long: return "a cell holds at most 32767 characters of text";
+    case status::unpaired_surrogate: return "a text holds a lone surrogate, which no cell can hold";
+    case status::invalid_utf8: return "a text is not valid UTF-8";
+  }
+  return "unknown status";
+}
+
+struct workbook::impl {
+  std::vector<std::unique_ptr<worksheet>> sheets;
+  std::unordered_set<std::string> keys;  // title_key of every title in use
+
+  // The worksheet that rows go to: the last one. A workbook whose sheets
+  // were all removed gets a new starting sheet.
+  worksheet& current(workbook& book) {
+    if (sheets.empty()) book.add_worksheet("Sheet");
+    return *sheets.back();
+  }
+};
+
+workbook::workbook() : impl_(std::make_unique<impl>()) { add_worksheet("Sheet"); }
+
+workbook::~workbook() = default;
+
+std::string workbook::add_worksheet(std::string_view title) {
+  const std::string clean = clean_title(title);
+  std::string chosen = clean;
+  std::string key = title_key(chosen);
+  for (unsigned n = 2; impl_->keys.count(key) != 0; ++n) {
+    chosen = numbered_title(clean, n);
+    key = title_key(chosen);
+  }
+  // Only one sheet at a time keeps a deflate state.
+  if (!impl_->sheets.empty()) impl_->sheets.back()->suspend();
+  impl_->keys.insert(key);
+  impl_->sheets.push_back(std::make_unique<worksheet>(chosen, std::move(key)));
+  return chosen;
+}
+
+status workbook::begin_row() { return impl_->current(*this).begin_row(); }
+status workbook::add_empty() { return impl_->current(*this).add_empty(); }
+status workbook::add_number(double value) { return impl_->current(*this).add_number(value); }
+status workbook::add_boolean(bool value) { return impl_->current(*this).add_boolean(value); }
+status workbook::add_text(std::string_view utf8) { return impl_->current(*this).add_text(utf8); }
+void workbook::end_row() { impl_->current(*this).end_row(); }
+
+void workbook::remove_worksheet(std::string_view title) {
+  auto& sheets = impl_->sheets;
+  for (auto it = sheets.begin(); it != sheets.end(); ++it) {
+    if ((*it)->title() == title) {
+      impl_->keys.erase((*it)->key());
+      sheets.erase(it);
+      return;
+    }
+  }
+}
+
+void workbook::save(const std::filesystem::path& path) {
+  auto& sheets = impl_->sheets;
+  if (sheets.empty()) {
+    throw run_error("cannot save a workbook without worksheets: " + path.string());
+  }
+  sheets.back()->suspend();
+
+  std::vector<std::string_view> titles;
+  titles.reserve(sheets.size());
+  for (const auto& sheet : sheets) titles.push_back(sheet->title());
+
+  output_file file(path);
+  zip_writer zip(file);
+  std::string storage;
+  const auto add_whole = [&](std::string_view name, const std::string& xml) {
+    zip.add_entry(name, deflate_whole(xml, storage));
+  };
+  add_whole("[Content_Types].xml", content_types_xml(sheets.size()));
+  add_whole("_rels/.rels", package_rels_xml());
+  add_whole("xl/workbook.xml", workbook_xml(titles));
+  add_whole("xl/_rels/workbook.xml.rels", workbook_rels_xml(sheets.size()));
+  add_whole("xl/styles.xml", styles_xml());
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    zip.add_entry(worksheet_part_name(i + 1), sheets[i]->part_data(storage));
+  }
+  zip.finish();
+  file.commit();
+}
+
+}  // namespace xlsx

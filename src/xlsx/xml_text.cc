@@ -1,0 +1,203 @@
+// Both passes go byte by byte through a class table; runs of ordinary bytes
+// are counted or copied in one step, so plain ASCII costs one tight loop.
+#include "xlsx/xml_text.h"
+
+#include <array>
+#include <cstdint>
+
+namespace xlsx {
+
+namespace {
+
+enum byte_class : std::uint8_t {
+  ordinary,    // copied as it is
+  control,     // a C0 control XML cannot carry: _x00HH_
+  entity,      // & < > CR (and in attributes " tab LF)
+  underscore,  // may start a literal _xHHHH_
+  multibyte,   // a UTF-8 lead or stray continuation byte
+};
+
+constexpr std::array<byte_class, 256> make_table(bool attribute) {
+  std::array<byte_class, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = control;
+  t['\t'] = attribute ? entity : ordinary;
+  t['\n'] = attribute ? entity : ordinary;
+  t['\r'] = entity;
+  t['&'] = entity;
+  t['<'] = entity;
+  t['>'] = entity;
+  if (attribute) t['"'] = entity;
+  t['_'] = underscore;
+  for (int c = 0x80; c < 0x100; ++c) t[c] = multibyte;
+  return t;
+}
+
+constexpr auto text_table = make_table(false);
+constexpr auto attribute_table = make_table(true);
+
+bool is_hex(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// An underscore at i that begins "_x" four hex digits "_".
+bool starts_escape_pattern(std::string_view s, std::size_t i) {
+  return i + 6 < s.size() && s[i + 1] == 'x' && is_hex(s[i + 2]) && is_hex(s[i + 3]) &&
+         is_hex(s[i + 4]) && is_hex(s[i + 5]) && s[i + 6] == '_';
+}
+
+bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// A multibyte sequence at i: its length, or 0 when it is malformed, or -1
+// for an encoded surrogate. Sets *code to the code point.
+int decode(std::string_view s, std::size_t i, char32_t* code) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  const std::size_t left = s.size() - i;
+  const unsigned char c = b(0);
+  if (c >= 0xC2 && c <= 0xDF) {
+    if (left < 2 || !is_continuation(b(1))) return 0;
+    *code = (char32_t(c & 0x1F) << 6) | (b(1) & 0x3F);
+    return 2;
+  }
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (left < 3 || !is_continuation(b(1)) || !is_continuation(b(2))) return 0;
+    if (c == 0xE0 && b(1) < 0xA0) return 0;  // overlong
+    *code = (char32_t(c & 0x0F) << 12) | (char32_t(b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    if (c == 0xED && b(1) >= 0xA0) return -1;
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (left < 4 || !is_continuation(b(1)) || !is_continuation(b(2)) || !is_continuation(b(3)))
+      return 0;
+    if (c == 0xF0 && b(1) < 0x90) return 0;  // overlong
+    if (c == 0xF4 && b(1) >= 0x90) return 0;  // beyond U+10FFFF
+    *code = (char32_t(c & 0x07) << 18) | (char32_t(b(1) & 0x3F) << 12) |
+            (char32_t(b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+    return 4;
+  }
+  return 0;
+}
+
+bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+void append_code_escape(std::string& out, char32_t code) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  char e[7] = {'_', 'x', hex[(code >> 12) & 0xF], hex[(code >> 8) & 0xF],
+               hex[(code >> 4) & 0xF], hex[code & 0xF], '_'};
+  out.append(e, sizeof e);
+}
+
+void append_escaped(std::string& out, std::string_view s,
+                    const std::array<byte_class, 256>& table) {
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t run = i;
+    while (run < n && table[static_cast<unsigned char>(s[run])] == ordinary) ++run;
+    out.append(s.data() + i, run - i);
+    i = run;
+    if (i == n) break;
+    const char c = s[i];
+    switch (table[static_cast<unsigned char>(c)]) {
+      case ordinary:
+        break;
+      case control:
+        append_code_escape(out, static_cast<unsigned char>(c));
+        ++i;
+        break;
+      case entity:
+        switch (c) {
+          case '&': out += "&amp;"; break;
+          case '<': out += "&lt;"; break;
+          case '>': out += "&gt;"; break;
+          case '"': out += "&quot;"; break;
+          case '\t': out += "&#9;"; break;
+          case '\n': out += "&#10;"; break;
+          default: out += "&#13;"; break;
+        }
+        ++i;
+        break;
+      case underscore:
+        if (starts_escape_pattern(s, i)) {
+          out += "_x005F_";
+        } else {
+          out += '_';
+        }
+        ++i;
+        break;
+      case multibyte: {
+        char32_t code = 0;
+        int length = decode(s, i, &code);
+        if (length <= 0) length = 1;  // cannot happen after scan_text
+        if (code == 0xFFFE || code == 0xFFFF) {
+          append_code_escape(out, code);
+        } else {
+          out.append(s.data() + i, length);
+        }
+        i += length;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+text_scan scan_text(std::string_view s) {
+  text_scan r;
+  const std::size_t n = s.size();
+  if (n != 0) r.outer_space = is_white(s.front()) || is_white(s.back());
+  std::size_t units = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t run = i;
+    while (run < n && text_table[static_cast<unsigned char>(s[run])] == ordinary) ++run;
+    units += run - i;
+    i = run;
+    if (i == n) break;
+    switch (text_table[static_cast<unsigned char>(s[i])]) {
+      case ordinary:
+        break;
+      case control:
+      case entity:
+        r.plain = false;
+        ++units;
+        ++i;
+        break;
+      case underscore:
+        if (starts_escape_pattern(s, i)) r.plain = false;
+        ++units;
+        ++i;
+        break;
+      case multibyte: {
+        char32_t code = 0;
+        const int length = decode(s, i, &code);
+        if (length == 0) return {status::invalid_utf8, false, false};
+        if (length < 0) return {status::unpaired_surrogate, false, false};
+        if (code == 0xFFFE || code == 0xFFFF) r.plain = false;
+        units += length == 4 ? 2 : 1;
+        i += length;
+        break;
+      }
+    }
+  }
+  if (units > max_text_length) r.result = status::text_too_long;
+  return r;
+}
+
+void append_escaped_text(std::string& out, std::string_view utf8) {
+  append_escaped(out, utf8, text_table);
+}
+
+void append_escaped_attribute(std::string& out, std::string_view utf8) {
+  append_escaped(out, utf8, attribute_table);
+}
+
+std::size_t utf16_length(std::string_view utf8) {
+  std::size_t units = 0;
+  for (unsigned char c : utf8) {
+    if (!is_continuation(c)) units += c >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+}  // namespace xlsx

@@ -1,0 +1,280 @@
+// Cells as an independent reader sees them: texts survive escaping exactly,
+// numbers read back as the same double, refused values leave the sheet as
+// it was, and the row and column limits hold.
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "package_reader.h"
+#include "xlsx/workbook.h"
+
+namespace {
+
+using xlsx::status;
+using xlsx_test::temporary_folder;
+
+// The worksheet of a saved one-sheet workbook, parsed by pugixml with its
+// default options (line ends normalised as the XML standard wants).
+pugi::xml_document saved_sheet(xlsx::workbook& book) {
+  temporary_folder folder;
+  book.save(folder.path() / "cells.xlsx");
+  const auto entries = xlsx_test::read_package(folder.path() / "cells.xlsx");
+  pugi::xml_document doc;
+  const std::string& xml = xlsx_test::part(entries, "xl/worksheets/sheet1.xml");
+  EXPECT_TRUE(doc.load_buffer(xml.data(), xml.size()));
+  return doc;
+}
+
+pugi::xml_node cell(const pugi::xml_document& doc, const std::string& ref) {
+  return doc.select_node(("//c[@r='" + ref + "']").c_str()).node();
+}
+
+void append_utf8(std::string& out, unsigned c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// What a spreadsheet reader does with the format's escape: every
+// "_x" four hex digits "_" stands for that UTF-16 code unit.
+std::string decode_escapes(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && s[i + 6] == '_' &&
+        std::strspn(s.substr(i + 2, 4).c_str(), "0123456789ABCDEFabcdef") == 4) {
+      append_utf8(out, std::stoul(s.substr(i + 2, 4), nullptr, 16));
+      i += 6;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+constexpr char nul_and_controls[] = "nul\0and\x01\x08\x0B\x0C\x0E\x1F\x7F";
+
+const std::string texts[] = {
+    "plain",
+    "a<b>&c\"d'e",
+    " leading",
+    "trailing ",
+    "\tstarts with a tab",
+    "line\nfeed",
+    "carriage\rreturn",
+    "\r\n",
+    "\r",
+    std::string(nul_and_controls, sizeof nul_and_controls - 1),
+    "_x0041_",
+    "_x004g_ _x41_ _X0041_ _x0041",
+    "__x0041__x00e9_",
+    "x_xABCD_y",
+    "_x005F_",
+    "caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80",
+    "\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD",  // U+FFFE U+FFFF U+FFFD
+    "",
+    "]]>",
+};
+
+TEST(CellText, RoundTrip) {
+  xlsx::workbook book;
+  ASSERT_EQ(book.begin_row(), status::ok);
+  for (const std::string& text : texts) ASSERT_EQ(book.add_text(text), status::ok) << text;
+  book.end_row();
+  const auto doc = saved_sheet(book);
+  auto c = doc.child("worksheet").child("sheetData").child("row").child("c");
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(c);
+    EXPECT_STREQ(c.attribute("t").value(), "inlineStr");
+    const pugi::xml_node t = c.child("is").child("t");
+    const std::string stored(t.text().get());
+    EXPECT_EQ(decode_escapes(stored), text);
+    const bool outer = !text.empty() && (std::strchr(" \t\r\n", text.front()) != nullptr ||
+                                         std::strchr(" \t\r\n", text.back()) != nullptr);
+    EXPECT_EQ(std::string(t.attribute("xml:space").value()), outer ? "preserve" : "");
+    c = c.next_sibling("c");
+  }
+  EXPECT_FALSE(c);
+}
+
+TEST(CellText, Refused) {
+  const std::string bmp_max(32767, 'a');
+  std::string astral_max;  // 16383 characters outside the BMP and one inside
+  for (int i = 0; i < 16383; ++i) astral_max += "\xF0\x9F\x98\x80";
+  astral_max += "a";
+  struct refused_case {
+    std::string text;
+    status expected;
+  };
+  const refused_case cases[] = {
+      {bmp_max, status::ok},
+      {bmp_max + "a", status::text_too_long},
+      {astral_max, status::ok},
+      {astral_max + "a", status::text_too_long},
+      {std::string(10923, 'a') + std::string(10922, '\0') + "\xE4\xB8\xAD", status::ok},
+      {"\xED\xA0\x80", status::unpaired_surrogate},                // U+D800
+      {"a\xED\xBF\xBF", status::unpaired_surrogate},               // U+DFFF
+      {"\xED\xA0\xBD\xED\xB8\x80", status::unpaired_surrogate},    // a pair, each half alone
+      {"\xED\x9F\xBF", status::ok},                                // U+D7FF
+      {"\x80", status::invalid_utf8},
+      {"a\xC3", status::invalid_utf8},                             // cut short
+      {"\xC3(", status::invalid_utf8},
+      {"\xC0\x80", status::invalid_utf8},                          // overlong
+      {"\xE0\x80\x80", status::invalid_utf8},
+      {"\xF0\x80\x80\x80", status::invalid_utf8},
+      {"\xF4\x90\x80\x80", status::invalid_utf8},                  // beyond U+10FFFF
+      {"\xF5\x80\x80\x80", status::invalid_utf8},
+      {"\xFF", status::invalid_utf8},
+      {"\xF4\x8F\xBF\xBF", status::ok},                            // U+10FFFF
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 20));
+    xlsx::workbook book;
+    ASSERT_EQ(book.begin_row(), status::ok);
+    EXPECT_EQ(book.add_text(c.text), c.expected);
+    // A refused text takes no column: the next cell lands in A1 or B1.
+    ASSERT_EQ(book.add_boolean(true), status::ok);
+    book.end_row();
+    const auto doc = saved_sheet(book);
+    EXPECT_TRUE(cell(doc, c.expected == status::ok ? "B1" : "A1").child("v"));
+  }
+}
+
+TEST(CellText, CarriageReturnIsACharacterReference) {
+  xlsx::workbook book;
+  ASSERT_EQ(book.begin_row(), status::ok);
+  ASSERT_EQ(book.add_text("a\r\nb"), status::ok);
+  book.end_row();
+  temporary_folder folder;
+  book.save(folder.path() / "cr.xlsx");
+  const std::string xml = xlsx_test::part(xlsx_test::read_package(folder.path() / "cr.xlsx"),
+                                          "xl/worksheets/sheet1.xml");
+  EXPECT_NE(xml.find("<t>a&#13;\nb</t>"), std::string::npos) << xml;
+}
+
+TEST(CellNumber, ShortestTextReadsBackTheSameDouble) {
+  struct number_case {
+    double value;
+    const char* text;
+  };
+  const number_case cases[] = {
+      {0.0, "0"},
+      {-0.0, "-0"},
+      {42.0, "42"},
+      {-2.5, "-2.5"},
+      {0.1, "0.1"},
+      {1.0 / 3.0, "0.3333333333333333"},
+      {1e21, "1e+21"},
+      {123456789012345678.0, "123456789012345680"},
+      {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"},
+      {2.2250738585072014e-308, "2.2250738585072014e-308"},
+  };
+  xlsx::workbook book;
+  ASSERT_EQ(book.begin_row(), status::ok);
+  for (const auto& c : cases) ASSERT_EQ(book.add_number(c.value), status::ok);
+  book.end_row();
+  const auto doc = saved_sheet(book);
+  auto node = doc.child("worksheet").child("sheetData").child("row").child("c");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_TRUE(node);
+    EXPECT_FALSE(node.attribute("t"));
+    const char* text = node.child("v").text().get();
+    EXPECT_STREQ(text, c.text);
+    const double back = std::strtod(text, nullptr);
+    EXPECT_EQ(std::memcmp(&back, &c.value, sizeof back), 0);
+    node = node.next_sibling("c");
+  }
+}
+
+TEST(CellLimits, Columns) {
+  xlsx::workbook book;
+  ASSERT_EQ(book.begin_row(), status::ok);
+  for (std::uint32_t i = 0; i + 2 < xlsx::max_columns; ++i) {
+    ASSERT_EQ(i % 2 ? book.add_number(i) : book.add_empty(), status::ok);
+  }
+  ASSERT_EQ(book.add_boolean(false), status::ok);
+  ASSERT_EQ(book.add_text("last"), status::ok);
+  EXPECT_EQ(book.add_empty(), status::too_many_columns);
+  EXPECT_EQ(book.add_number(1), status::too_many_columns);
+  EXPECT_EQ(book.add_boolean(true), status::too_many_columns);
+  EXPECT_EQ(book.add_text("x"), status::too_many_columns);
+  book.end_row();
+  ASSERT_EQ(book.begin_row(), status::ok);  // the next row starts from A again
+  ASSERT_EQ(book.add_number(7), status::ok);
+  book.end_row();
+  const auto doc = saved_sheet(book);
+  const struct {
+    const char* ref;
+    const char* value;
+  } cells[] = {{"B1", "1"},       {"Z1", "25"},       {"AB1", "27"},  {"AZ1", "51"},
+               {"BB1", "53"},     {"ZZ1", "701"},     {"AAB1", "703"}, {"XFB1", "16381"},
+               {"XFC1", "0"},     {"XFD1", "last"},   {"A2", "7"}};
+  for (const auto& c : cells) {
+    SCOPED_TRACE(c.ref);
+    const pugi::xml_node node = cell(doc, c.ref);
+    ASSERT_TRUE(node);
+    EXPECT_STREQ(node.child("v") ? node.child("v").text().get()
+                                 : node.child("is").child("t").text().get(),
+                 c.value);
+  }
+  EXPECT_FALSE(cell(doc, "A1"));  // add_empty leaves no cell
+  EXPECT_FALSE(cell(doc, "AA1"));
+  // Numbers in the odd columns B..XFB, then XFC and XFD.
+  EXPECT_EQ(doc.select_nodes("//row[@r='1']/c").size(), xlsx::max_columns / 2 - 1 + 2);
+}
+
+TEST(CellLimits, Rows) {
+  xlsx::workbook book;
+  for (std::uint32_t r = 1; r < xlsx::max_rows; ++r) {
+    ASSERT_EQ(book.begin_row(), status::ok);
+    book.end_row();
+  }
+  ASSERT_EQ(book.begin_row(), status::ok);
+  ASSERT_EQ(book.add_number(1), status::ok);
+  book.end_row();
+  EXPECT_EQ(book.begin_row(), status::too_many_rows);
+  const auto doc = saved_sheet(book);
+  EXPECT_STREQ(cell(doc, "A1048576").child("v").text().get(), "1");
+  EXPECT_EQ(doc.select_nodes("//row").size(), 1u);
+}
+
+TEST(Describe, EveryStatus) {
+  EXPECT_STREQ(xlsx::describe(status::too_many_rows), "a sheet holds at most 1048576 rows");
+  for (status s : {status::too_many_columns, status::text_too_long, status::unpaired_surrogate,
+                   status::invalid_utf8}) {
+    const std::string d = xlsx::describe(s);
+    EXPECT_FALSE(d.empty());
+    EXPECT_EQ(d.find('\n'), std::string::npos);
+    EXPECT_NE(d, xlsx::describe(status::too_many_rows));
+  }
+}
+
+// Calls out of order cannot produce a broken part.
+TEST(CellRows, OutOfOrderCalls) {
+  xlsx::workbook book;
+  book.end_row();                                 // no row open: nothing
+  ASSERT_EQ(book.add_number(1), status::ok);      // begins row 1
+  ASSERT_EQ(book.begin_row(), status::ok);        // ends row 1, begins row 2
+  ASSERT_EQ(book.add_number(2), status::ok);
+  book.end_row();
+  book.end_row();
+  const auto doc = saved_sheet(book);
+  EXPECT_STREQ(cell(doc, "A1").child("v").text().get(), "1");
+  EXPECT_STREQ(cell(doc, "A2").child("v").text().get(), "2");
+  EXPECT_EQ(doc.select_nodes("//row").size(), 2u);
+}
+
+}  // namespace

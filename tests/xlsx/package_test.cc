@@ -1,0 +1,240 @@
+// Whole packages written by workbook::save and read back with libzip and
+// pugixml: the exact XML of every part, the order of entries, the effect of
+// removing worksheets, and reproducible output.
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <string>
+
+#include "package_reader.h"
+#include "xlsx/workbook.h"
+
+namespace {
+
+using xlsx_test::part;
+using xlsx_test::read_package;
+using xlsx_test::temporary_folder;
+
+constexpr char declaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+
+void expect_well_formed(const std::string& xml) {
+  pugi::xml_document doc;
+  EXPECT_TRUE(doc.load_buffer(xml.data(), xml.size())) << xml;
+}
+
+void fill(xlsx::workbook& book, int rows) {
+  for (int r = 0; r < rows; ++r) {
+    ASSERT_EQ(book.begin_row(), xlsx::status::ok);
+    ASSERT_EQ(book.add_number(r), xlsx::status::ok);
+    ASSERT_EQ(book.add_text("row " + std::to_string(r)), xlsx::status::ok);
+    book.end_row();
+  }
+}
+
+TEST(Package, FixedPartsExactly) {
+  temporary_folder folder;
+  xlsx::workbook book;
+  EXPECT_EQ(book.add_worksheet("a&b<\"c\">"), "a&b<\"c\">");
+  book.remove_worksheet("Sheet");
+  EXPECT_EQ(book.add_worksheet("second"), "second");
+  const auto path = folder.path() / "out.xlsx";
+  book.save(path);
+  const auto entries = read_package(path);
+
+  std::vector<std::string> names;
+  for (const auto& e : entries) names.push_back(e.first);
+  EXPECT_EQ(names, (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels",
+                                             "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
+                                             "xl/styles.xml", "xl/worksheets/sheet1.xml",
+                                             "xl/worksheets/sheet2.xml"}));
+
+  EXPECT_EQ(part(entries, "[Content_Types].xml"),
+            std::string(declaration) +
+                "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                "<Default Extension=\"rels\" "
+                "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
+                "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+                "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/"
+                "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+                "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/"
+                "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+                "<Override PartName=\"/xl/worksheets/sheet2.xml\" ContentType=\"application/"
+                "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+                "</Types>");
+  EXPECT_EQ(part(entries, "_rels/.rels"),
+            std::string(declaration) +
+                "<Relationships "
+                "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+                "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                "</Relationships>");
+  EXPECT_EQ(part(entries, "xl/workbook.xml"),
+            std::string(declaration) +
+                "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                "<bookViews><workbookView/></bookViews><sheets>"
+                "<sheet name=\"a&amp;b&lt;&quot;c&quot;&gt;\" sheetId=\"1\" r:id=\"rId1\"/>"
+                "<sheet name=\"second\" sheetId=\"2\" r:id=\"rId2\"/>"
+                "</sheets></workbook>");
+  EXPECT_EQ(part(entries, "xl/_rels/workbook.xml.rels"),
+            std::string(declaration) +
+                "<Relationships "
+                "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+                "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/"
+                "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet2.xml\"/>"
+                "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/"
+                "officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
+                "</Relationships>");
+  EXPECT_EQ(part(entries, "xl/styles.xml"),
+            std::string(declaration) +
+                "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/>"
+                "<family val=\"2\"/></font></fonts>"
+                "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+                "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+                "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/>"
+                "</border></borders>"
+                "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+                "borderId=\"0\"/></cellStyleXfs>"
+                "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+                "borderId=\"0\" xfId=\"0\"/></cellXfs>"
+                "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/>"
+                "</cellStyles></styleSheet>");
+  for (const auto& e : entries) {
+    SCOPED_TRACE(e.first);
+    expect_well_formed(e.second);
+  }
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(part(entries, "xl/workbook.xml").c_str()));
+  EXPECT_STREQ(doc.child("workbook").child("sheets").child("sheet").attribute("name").value(),
+               "a&b<\"c\">");
+}
+
+TEST(Package, SmallWorksheetExactly) {
+  temporary_folder folder;
+  xlsx::workbook book;
+  ASSERT_EQ(book.begin_row(), xlsx::status::ok);
+  ASSERT_EQ(book.add_number(1.5), xlsx::status::ok);
+  ASSERT_EQ(book.add_text("x < y"), xlsx::status::ok);
+  ASSERT_EQ(book.add_empty(), xlsx::status::ok);
+  ASSERT_EQ(book.add_boolean(true), xlsx::status::ok);
+  ASSERT_EQ(book.add_boolean(false), xlsx::status::ok);
+  book.end_row();
+  ASSERT_EQ(book.begin_row(), xlsx::status::ok);  // a row without cells
+  book.end_row();
+  ASSERT_EQ(book.begin_row(), xlsx::status::ok);
+  ASSERT_EQ(book.add_empty(), xlsx::status::ok);
+  ASSERT_EQ(book.add_text(" padded "), xlsx::status::ok);
+  ASSERT_EQ(book.add_number(-0.0), xlsx::status::ok);
+  ASSERT_EQ(book.add_text(""), xlsx::status::ok);
+  book.end_row();
+  ASSERT_EQ(book.begin_row(), xlsx::status::ok);  // only empty columns
+  ASSERT_EQ(book.add_empty(), xlsx::status::ok);
+  book.end_row();
+  const auto path = folder.path() / "small.xlsx";
+  book.save(path);
+  const std::string sheet = part(read_package(path), "xl/worksheets/sheet1.xml");
+  EXPECT_EQ(sheet,
+            std::string(declaration) +
+                "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                "<sheetData>"
+                "<row r=\"1\"><c r=\"A1\"><v>1.5</v></c>"
+                "<c r=\"B1\" t=\"inlineStr\"><is><t>x &lt; y</t></is></c>"
+                "<c r=\"D1\" t=\"b\"><v>1</v></c><c r=\"E1\" t=\"b\"><v>0</v></c></row>"
+                "<row r=\"3\"><c r=\"B3\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> padded "
+                "</t></is></c><c r=\"C3\"><v>-0</v></c>"
+                "<c r=\"D3\" t=\"inlineStr\"><is><t></t></is></c></row>"
+                "</sheetData></worksheet>");
+  expect_well_formed(sheet);
+}
+
+TEST(Package, EmptyWorkbookHasEmptyStartingSheet) {
+  temporary_folder folder;
+  xlsx::workbook book;
+  book.save(folder.path() / "empty.xlsx");
+  const auto entries = read_package(folder.path() / "empty.xlsx");
+  EXPECT_EQ(part(entries, "xl/worksheets/sheet1.xml"),
+            std::string(declaration) +
+                "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                "<sheetData></sheetData></worksheet>");
+  EXPECT_NE(part(entries, "xl/workbook.xml").find("<sheet name=\"Sheet\" sheetId=\"1\""),
+            std::string::npos);
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"empty.xlsx"});
+}
+
+// Rows go to the last worksheet; each sheet's rows stay in its own part,
+// also when a sheet's deflate stream is suspended and resumed.
+TEST(Package, RowsGoToTheLastWorksheet) {
+  temporary_folder folder;
+  xlsx::workbook book;
+  book.add_worksheet("a");
+  fill(book, 3000);  // beyond one 64 KiB buffer
+  book.add_worksheet("b");
+  fill(book, 2);
+  book.remove_worksheet("b");  // "a" is last again: its stream resumes
+  fill(book, 1);
+  book.remove_worksheet("Sheet");
+  book.remove_worksheet("no such sheet");
+  const auto path = folder.path() / "rows.xlsx";
+  book.save(path);
+  const auto entries = read_package(path);
+  EXPECT_EQ(entries.size(), 6u);
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(part(entries, "xl/workbook.xml").c_str()));
+  EXPECT_STREQ(doc.child("workbook").child("sheets").first_child().attribute("name").value(),
+               "a");
+  ASSERT_TRUE(doc.load_string(part(entries, "xl/worksheets/sheet1.xml").c_str()));
+  std::vector<std::string> refs;
+  for (auto row : doc.child("worksheet").child("sheetData").children("row")) {
+    refs.push_back(row.first_child().attribute("r").value() +
+                   std::string("=") + row.first_child().child("v").text().get());
+  }
+  ASSERT_EQ(refs.size(), 3001u);
+  EXPECT_EQ(refs[0], "A1=0");
+  EXPECT_EQ(refs[2999], "A3000=2999");
+  EXPECT_EQ(refs[3000], "A3001=0");
+}
+
+TEST(Package, SameInputSameBytes) {
+  temporary_folder folder;
+  const auto build = [](xlsx::workbook& book) {
+    book.add_worksheet("data");
+    fill(book, 5000);
+    book.add_worksheet("more");
+    fill(book, 10);
+  };
+  xlsx::workbook first;
+  build(first);
+  first.save(folder.path() / "1.xlsx");
+  first.save(folder.path() / "2.xlsx");  // a save can be repeated
+  xlsx::workbook second;
+  build(second);
+  second.save(folder.path() / "3.xlsx");
+  const std::string bytes = xlsx_test::read_file(folder.path() / "1.xlsx");
+  EXPECT_EQ(bytes, xlsx_test::read_file(folder.path() / "2.xlsx"));
+  EXPECT_EQ(bytes, xlsx_test::read_file(folder.path() / "3.xlsx"));
+  EXPECT_EQ(read_package(folder.path() / "1.xlsx").size(), 8u);
+}
+
+TEST(Package, ManyWorksheets) {
+  temporary_folder folder;
+  xlsx::workbook book;
+  book.remove_worksheet("Sheet");
+  for (int i = 0; i < 2000; ++i) {
+    book.add_worksheet("sheet " + std::to_string(i));
+    fill(book, 1);
+  }
+  book.save(folder.path() / "many.xlsx");
+  const auto entries = read_package(folder.path() / "many.xlsx");
+  ASSERT_EQ(entries.size(), 2005u);
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(part(entries, "xl/worksheets/sheet2000.xml").c_str()));
+  EXPECT_STREQ(doc.select_node("//c[@r='A1']/v").node().text().get(), "0");
+  EXPECT_STREQ(doc.select_node("//c[@r='B1']/is/t").node().text().get(), "row 0");
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// Saving: failures throw run_error naming the path and the system's reason,
+// leave no temporary file and leave what was at the path untouched; a
+// success replaces an existing file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "package_reader.h"
+#include "run_error.h"
+#include "xlsx/output_file.h"
+#include "xlsx/workbook.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using xlsx_test::temporary_folder;
+
+// The run_error message of a save, or "" if the save succeeded.
+std::string save_message(xlsx::workbook& book, const fs::path& path) {
+  try {
+    book.save(path);
+  } catch (const run_error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+void write_file(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+TEST(Save, Failures) {
+  struct failure_case {
+    const char* name;
+    fs::path (*prepare)(const fs::path& folder);  // returns the target path
+    int error;
+  };
+  const failure_case cases[] = {
+      {"missing folder", [](const fs::path& f) { return f / "missing" / "out.xlsx"; }, ENOENT},
+      {"folder is a file",
+       [](const fs::path& f) {
+         write_file(f / "plain", "keep");
+         return f / "plain" / "out.xlsx";
+       },
+       ENOTDIR},
+      {"a folder at the path",
+       [](const fs::path& f) {
+         fs::create_directory(f / "out.xlsx");
+         write_file(f / "out.xlsx" / "inside", "keep");
+         return f / "out.xlsx";
+       },
+       EISDIR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    temporary_folder folder;
+    const fs::path path = c.prepare(folder.path());
+    const auto before = folder.names();
+    xlsx::workbook book;
+    ASSERT_EQ(book.begin_row(), xlsx::status::ok);
+    ASSERT_EQ(book.add_number(1), xlsx::status::ok);
+    book.end_row();
+    EXPECT_EQ(save_message(book, path),
+              "cannot save " + path.string() + ": " + std::strerror(c.error));
+    EXPECT_EQ(folder.names(), before);  // no temporary file left behind
+    if (fs::exists(folder.path() / "plain")) {
+      EXPECT_EQ(xlsx_test::read_file(folder.path() / "plain"), "keep");
+    }
+    if (fs::is_directory(folder.path() / "out.xlsx")) {
+      EXPECT_EQ(xlsx_test::read_file(folder.path() / "out.xlsx" / "inside"), "keep");
+    }
+  }
+}
+
+TEST(Save, WithoutWorksheetsRefused) {
+  temporary_folder folder;
+  const fs::path path = folder.path() / "out.xlsx";
+  write_file(path, "existing");
+  xlsx::workbook book;
+  book.remove_worksheet("Sheet");
+  EXPECT_EQ(save_message(book, path),
+            "cannot save a workbook without worksheets: " + path.string());
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"out.xlsx"});
+  EXPECT_EQ(xlsx_test::read_file(path), "existing");
+}
+
+TEST(Save, ReplacesAnExistingFile) {
+  temporary_folder folder;
+  const fs::path path = folder.path() / "out.xlsx";
+  write_file(path, "existing");
+  xlsx::workbook book;
+  book.add_worksheet("data");
+  EXPECT_EQ(save_message(book, path), "");
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"out.xlsx"});
+  EXPECT_EQ(xlsx_test::read_package(path).size(), 7u);
+  // Nothing is pending once a save is over.
+  xlsx::remove_pending_temporary_file();
+  EXPECT_TRUE(fs::exists(path));
+}
+
+TEST(Save, RelativePath) {
+  temporary_folder folder;
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder.path());
+  xlsx::workbook book;
+  const std::string message = save_message(book, "relative.xlsx");
+  fs::current_path(previous);
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"relative.xlsx"});
+}
+
+// What an interrupt handler does in the middle of a save: the temporary
+// file goes at once, and the interrupted save then cleans up quietly.
+TEST(Save, PendingTemporaryFileRemoved) {
+  temporary_folder folder;
+  const fs::path target = folder.path() / "out.xlsx";
+  {
+    xlsx::output_file file(target);
+    file.write("some bytes");
+    const auto names = folder.names();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].rfind(".~csvmerge-", 0), 0u) << names[0];
+    xlsx::remove_pending_temporary_file();
+    EXPECT_TRUE(folder.names().empty());
+    xlsx::remove_pending_temporary_file();  // nothing pending any more
+  }
+  EXPECT_TRUE(folder.names().empty());
+}
+
+TEST(Save, CommittedFileHasTheUsualMode) {
+  temporary_folder folder;
+  const fs::path target = folder.path() / "out.bin";
+  {
+    xlsx::output_file file(target);
+    file.write(std::string(300 * 1024, 'x'));  // larger than the write buffer
+    file.write("end");
+    file.commit();
+  }
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"out.bin"});
+  EXPECT_EQ(xlsx_test::read_file(target), std::string(300 * 1024, 'x') + "end");
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(static_cast<unsigned>(fs::status(target).permissions()), 0666u & ~mask);
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// Worksheet titles: the cleaning rules on a fresh workbook (which already
+// holds "Sheet"), then uniqueness across a sequence of additions.
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <string>
+#include <vector>
+
+#include "package_reader.h"
+#include "xlsx/workbook.h"
+
+namespace {
+
+struct title_case {
+  std::string input;
+  std::string expected;
+};
+
+std::string repeat(std::string_view s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+const std::string a30(30, 'a');
+const std::string a31(31, 'a');
+
+const title_case clean_cases[] = {
+    {"plain", "plain"},
+    {"a[b]c:d*e?f/g\\h", "a_b_c_d_e_f_g_h"},
+    {"[]:*?/\\", "_______"},
+    {"'quoted'", "quoted"},
+    {"''twice''", "twice"},
+    {"'''", "Sheet (2)"},                    // nothing left: "Sheet", in use
+    {"it's", "it's"},                        // inner apostrophes stay
+    {"' spaced '", " spaced "},
+    {"", "Sheet (2)"},
+    {"sheet", "sheet (2)"},                  // "Sheet" is in use, ignoring case
+    {"SHEET", "SHEET (2)"},
+    {"Sheet (2)", "Sheet (2)"},
+    {a31, a31},
+    {a31 + "bcd", a31},                      // cut to 31
+    {a30 + "'bc", a30},                      // the cut leaves an outer apostrophe
+    {"'" + a31 + "'", a31},
+    {a30 + "\xF0\x9F\x98\x80", a30},         // two UTF-16 units do not fit
+    {std::string(29, 'a') + "\xF0\x9F\x98\x80", std::string(29, 'a') + "\xF0\x9F\x98\x80"},
+    {repeat("\xC3", 31) + "x", repeat("\xEF\xBF\xBD", 31)},  // stray lead bytes, then cut
+    {"tab\there\nline", "tab_here_line"},    // controls cannot stand in an attribute
+    {"bad\xFF" "byte", "bad\xEF\xBF\xBD" "byte"},
+    {"sur\xED\xA0\x80" "rogate", "sur\xEF\xBF\xBD" "rogate"},
+    {"a&b<c>\"d\"", "a&b<c>\"d\""},
+    {"Donn\xC3\xA9" "es", "Donn\xC3\xA9" "es"},
+};
+
+TEST(SheetTitle, Cleaned) {
+  for (const auto& c : clean_cases) {
+    SCOPED_TRACE(c.input);
+    xlsx::workbook book;
+    EXPECT_EQ(book.add_worksheet(c.input), c.expected);
+  }
+}
+
+struct sequence_case {
+  std::vector<std::string> added;  // after the starting sheet "Sheet"
+  std::vector<std::string> expected;
+};
+
+const sequence_case sequence_cases[] = {
+    {{"Sheet", "Sheet", "sheet"}, {"Sheet (2)", "Sheet (3)", "sheet (4)"}},
+    {{"Sheet (2)", "Sheet"}, {"Sheet (2)", "Sheet (3)"}},
+    {{a31, a31, a31}, {std::string(27, 'a') + " (2)", std::string(27, 'a') + " (3)"}},
+    {{"x", "X", "x", "X", "x", "X", "x", "X", "x", "X"},
+     {"x", "X (2)", "x (3)", "X (4)", "x (5)", "X (6)", "x (7)", "X (8)", "x (9)", "X (10)"}},
+    // Latin-1, Latin Extended-A, Greek and Cyrillic capitals match their
+    // small letters; ß has no simple case fold.
+    {{"donn\xC3\xA9" "es", "DONN\xC3\x89" "ES"}, {"donn\xC3\xA9" "es", "DONN\xC3\x89" "ES (2)"}},
+    {{"\xC5\x81\xC3\xB3" "d\xC5\xBA", "\xC5\x82\xC3\x93" "D\xC5\xB9"},
+     {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "\xC5\x82\xC3\x93" "D\xC5\xB9 (2)"}},  // Łódź ŁÓDŹ
+    {{"\xCE\xA3\xCE\xB9\xCE\xB3\xCE\xBC\xCE\xB1", "\xCF\x83\xCE\xB9\xCE\xB3\xCE\xBC\xCE\xB1"},
+     {"\xCE\xA3\xCE\xB9\xCE\xB3\xCE\xBC\xCE\xB1",
+      "\xCF\x83\xCE\xB9\xCE\xB3\xCE\xBC\xCE\xB1 (2)"}},  // Σιγμα σιγμα
+    {{"\xD0\x9F\xD1\x80\xD0\xB8", "\xD0\xBF\xD0\xA0\xD0\x98"},
+     {"\xD0\x9F\xD1\x80\xD0\xB8", "\xD0\xBF\xD0\xA0\xD0\x98 (2)"}},  // При пРИ
+    {{"stra\xC3\x9F" "e", "STRASSE"}, {"stra\xC3\x9F" "e", "STRASSE"}},
+    {{"\xC3\xBF", "\xC5\xB8"}, {"\xC3\xBF", "\xC5\xB8 (2)"}},  // ÿ Ÿ
+};
+
+TEST(SheetTitle, UniqueIgnoringCase) {
+  for (const auto& c : sequence_cases) {
+    SCOPED_TRACE(c.added.front());
+    xlsx::workbook book;
+    std::vector<std::string> got;
+    for (const auto& title : c.added) got.push_back(book.add_worksheet(title));
+    got.erase(got.begin(), got.begin() + (got.size() - c.expected.size()));
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+TEST(SheetTitle, SuffixCutAtThirtyOne) {
+  xlsx::workbook book;
+  book.add_worksheet(a31);
+  for (int n = 2; n <= 9; ++n) book.add_worksheet(a31);
+  EXPECT_EQ(book.add_worksheet(a31), std::string(26, 'a') + " (10)");
+  // A base whose cut would split a character keeps the character whole.
+  book.add_worksheet(std::string(26, 'b') + "\xF0\x9F\x98\x80");
+  EXPECT_EQ(book.add_worksheet(std::string(26, 'b') + "\xF0\x9F\x98\x80"),
+            std::string(26, 'b') + " (2)");
+}
+
+TEST(SheetTitle, RemovalFreesTheTitle) {
+  xlsx::workbook book;
+  EXPECT_EQ(book.add_worksheet("Sheet"), "Sheet (2)");
+  book.remove_worksheet("sheet");  // titles are removed by exact match only
+  book.remove_worksheet("Sheet");
+  EXPECT_EQ(book.add_worksheet("SHEET"), "SHEET");
+  EXPECT_EQ(book.add_worksheet("sheet (2)"), "sheet (2) (2)");
+}
+
+TEST(SheetTitle, SavedInWorkbookOrder) {
+  xlsx_test::temporary_folder folder;
+  xlsx::workbook book;
+  const std::vector<std::string> titles = {
+      "Sheet", book.add_worksheet("b&<>'\""), book.add_worksheet("_x0041_"),
+      book.add_worksheet("caf\xC3\xA9")};
+  book.save(folder.path() / "titles.xlsx");
+  const auto entries = xlsx_test::read_package(folder.path() / "titles.xlsx");
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(xlsx_test::part(entries, "xl/workbook.xml").c_str()));
+  std::vector<std::string> saved;
+  for (auto sheet : doc.child("workbook").child("sheets").children("sheet")) {
+    saved.push_back(sheet.attribute("name").value());
+  }
+  // A literal _xHHHH_ in a title is escaped like one in a cell.
+  EXPECT_EQ(saved, (std::vector<std::string>{"Sheet", "b&<>'\"", "_x005F_x0041_",
+                                             "caf\xC3\xA9"}));
+}
+
+}  // namespace

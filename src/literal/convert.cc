@@ -1,0 +1,221 @@
+// convert_field reads the whole text as one expression of the general grammar
+// (tokenizer, then parser) and only then converts the literal subset of the
+// tree, left to right and depth first, entering set elements and dict keys as
+// it goes so that an unhashable one fails at the point where it is met.
+
+#include "literal/convert.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "literal/ast.h"
+#include "literal/number.h"
+#include "literal/parser.h"
+#include "literal/tokenizer.h"
+
+namespace literal {
+namespace {
+
+bool is_hashable(const field_value& value) {
+  const auto* c = std::get_if<container_value>(&value.v);
+  if (!c) return true;
+  if (c->kind != container_kind::tuple) return false;
+  for (const field_value& item : c->items)
+    if (!is_hashable(item)) return false;
+  return true;
+}
+
+class converter {
+ public:
+  converter(const ast& tree, const field_place* place) : tree_(tree), place_(place) {}
+
+  // The value of the node, or nullopt when it is no literal.
+  std::optional<field_value> convert(std::uint32_t index) const;
+
+ private:
+  const node& at(std::uint32_t index) const { return tree_.nodes[index]; }
+  std::optional<field_value> number(const node& n, bool negative) const;
+  std::optional<field_value> signed_number(const node& n) const;
+  std::optional<field_value> complex_sum(const node& n) const;
+  std::optional<field_value> display(const node& n, container_kind kind) const;
+  void enter(const field_value& value, const char* role) const;
+
+  const ast& tree_;
+  const field_place* place_;
+};
+
+std::optional<field_value> converter::number(const node& n, bool negative) const {
+  switch (n.number) {
+    case number_kind::integer: {
+      const std::string_view digits = n.base == 10 ? n.text : n.text.substr(2);
+      integer_value i{false, integer_digits(digits, n.base)};
+      i.negative = negative && i.digits != "0";  // -0 is 0
+      return field_value{std::move(i)};
+    }
+    case number_kind::floating: {
+      const double d = float_value(n.text);
+      return field_value{negative ? -d : d};
+    }
+    case number_kind::imaginary: {
+      const double d = float_value(n.text.substr(0, n.text.size() - 1));
+      // The negation of 0+dj negates both parts.
+      return field_value{negative ? complex_value{-0.0, -d} : complex_value{0.0, d}};
+    }
+  }
+  return std::nullopt;
+}
+
+// signed_number -> ['-'|'+'] NUMBER   (parentheses anywhere are already gone)
+std::optional<field_value> converter::signed_number(const node& n) const {
+  if (n.kind == node_kind::number) return number(n, false);
+  if (n.kind == node_kind::unary && (n.text == "-" || n.text == "+") &&
+      at(n.a).kind == node_kind::number)
+    return number(at(n.a), n.text == "-");
+  return std::nullopt;
+}
+
+// complex_sum -> real ('+'|'-') IMAGINARY, real being a signed integer or float
+std::optional<field_value> converter::complex_sum(const node& n) const {
+  const node& right = at(n.b);
+  if (right.kind != node_kind::number || right.number != number_kind::imaginary)
+    return std::nullopt;
+  const node& left = at(n.a);
+  const node& left_number = left.kind == node_kind::unary ? at(left.a) : left;
+  if (left_number.kind != node_kind::number || left_number.number == number_kind::imaginary)
+    return std::nullopt;
+  const std::optional<field_value> real = signed_number(left);
+  if (!real) return std::nullopt;
+  double a;
+  if (const auto* i = std::get_if<integer_value>(&real->v)) {
+    a = integer_to_double(i->digits);
+    if (i->negative) a = -a;
+  } else {
+    a = std::get<double>(real->v);
+  }
+  const double b = float_value(right.text.substr(0, right.text.size() - 1));
+  // As complex(a, 0) plus or minus complex(0, b).
+  if (n.text == "+") return field_value{complex_value{a + 0.0, 0.0 + b}};
+  return field_value{complex_value{a - 0.0, 0.0 - b}};
+}
+
+void converter::enter(const field_value& value, const char* role) const {
+  if (is_hashable(value)) return;
+  std::string what = "unhashable ";
+  what += kind_name(value);
+  what += " used as ";
+  what += role;
+  throw run_error(place_ ? place_message(*place_, what) : what);
+}
+
+// display -> tuple | list | set | dict, every element a literal
+std::optional<field_value> converter::display(const node& n, container_kind kind) const {
+  container_value c;
+  c.kind = kind;
+  for (std::uint32_t i = n.a; i != no_node; i = at(i).next) {
+    const node& item = at(i);
+    if (kind == container_kind::dict) {
+      if (item.kind != node_kind::key_value) return std::nullopt;  // **x
+      std::optional<field_value> key = convert(item.a);
+      if (!key) return std::nullopt;
+      std::optional<field_value> value = convert(item.b);
+      if (!value) return std::nullopt;
+      enter(*key, "a dict key");
+      c.items.push_back(std::move(*key));
+      c.items.push_back(std::move(*value));
+      continue;
+    }
+    std::optional<field_value> element = convert(i);
+    if (!element) return std::nullopt;
+    if (kind == container_kind::set) enter(*element, "a set element");
+    c.items.push_back(std::move(*element));
+  }
+  return field_value{std::move(c)};
+}
+
+std::optional<field_value> converter::convert(std::uint32_t index) const {
+  const node& n = at(index);
+  switch (n.kind) {
+    case node_kind::number:
+    case node_kind::unary:
+      return signed_number(n);
+    case node_kind::string:
+      if (n.bytes) return field_value{bytes_value{tree_.strings[n.value]}};
+      return field_value{text_value{tree_.strings[n.value]}};
+    case node_kind::constant:
+      if (n.text == "None") return field_value{none_value{}};
+      return field_value{n.text == "True"};
+    case node_kind::ellipsis:
+      return field_value{ellipsis_value{}};
+    case node_kind::binary:
+      if (n.text == "+" || n.text == "-") return complex_sum(n);
+      return std::nullopt;
+    case node_kind::tuple:
+      return display(n, container_kind::tuple);
+    case node_kind::list:
+      return display(n, container_kind::list);
+    case node_kind::set:
+      return display(n, container_kind::set);
+    case node_kind::dict:
+      return display(n, container_kind::dict);
+    default:
+      return std::nullopt;  // names, calls, comprehensions, starred elements, ...
+  }
+}
+
+enum class plain_answer { undecided, no_literal, value };
+
+// The common fields decided without the reader: a plain word (a name, or a
+// keyword that alone is no expression) and a plain decimal integer.
+plain_answer convert_plain(std::string_view text, std::optional<field_value>& out) {
+  if (text.empty()) return plain_answer::no_literal;
+  const char first = text[0];
+  if ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || first == '_') {
+    for (char c : text) {
+      const bool word_char = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                             (c >= '0' && c <= '9') || c == '_';
+      if (!word_char) return plain_answer::undecided;
+    }
+    if (text == "True" || text == "False") {
+      out = field_value{text == "True"};
+      return plain_answer::value;
+    }
+    if (text == "None") {
+      out = field_value{none_value{}};
+      return plain_answer::value;
+    }
+    return plain_answer::no_literal;
+  }
+  if (first >= '0' && first <= '9') {
+    for (char c : text)
+      if (c < '0' || c > '9') return plain_answer::undecided;
+    if (first == '0' && text.find_first_not_of('0') != std::string_view::npos)
+      return plain_answer::no_literal;  // 007
+    out = field_value{integer_value{false, integer_digits(text, 10)}};
+    return plain_answer::value;
+  }
+  return plain_answer::undecided;
+}
+
+// Buffers reused from field to field.
+struct scratch {
+  std::vector<token> tokens;
+  ast tree;
+};
+
+}  // namespace
+
+std::optional<field_value> convert_field(std::string_view text, const field_place* place) {
+  std::optional<field_value> plain;
+  switch (convert_plain(text, plain)) {
+    case plain_answer::value: return plain;
+    case plain_answer::no_literal: return std::nullopt;
+    case plain_answer::undecided: break;
+  }
+  thread_local scratch buffers;
+  if (!tokenize(text, buffers.tokens)) return std::nullopt;
+  if (!parse(buffers.tokens, buffers.tree, place)) return std::nullopt;
+  return converter(buffers.tree, place).convert(buffers.tree.root);
+}
+
+}  // namespace literal

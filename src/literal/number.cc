@@ -1,0 +1,143 @@
+#include "literal/number.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace literal {
+namespace {
+
+constexpr std::uint64_t chunk = 10'000'000'000'000'000'000ULL;  // 10^19
+constexpr int chunk_digits = 19;
+
+// floor((2^128 - 1) / chunk) - 2^64, for division by the invariant `chunk`
+// with multiplications only (Moeller and Granlund, "Improved division by
+// invariant integers"). chunk has its top bit set, as the method needs.
+constexpr std::uint64_t chunk_reciprocal = static_cast<std::uint64_t>(
+    ((static_cast<unsigned __int128>(~chunk) << 64) | ~std::uint64_t{0}) / chunk);
+
+// (high:low) / chunk for high < chunk; the remainder goes to `remainder`.
+inline std::uint64_t divide_by_chunk(std::uint64_t high, std::uint64_t low,
+                                     std::uint64_t& remainder) {
+  unsigned __int128 q = static_cast<unsigned __int128>(chunk_reciprocal) * high;
+  q += (static_cast<unsigned __int128>(high + 1) << 64) | low;
+  std::uint64_t q1 = static_cast<std::uint64_t>(q >> 64);
+  const std::uint64_t q0 = static_cast<std::uint64_t>(q);
+  std::uint64_t r = low - q1 * chunk;
+  // The first correction is frequent and random: branch-free, as a
+  // mispredicted branch costs more than the division.
+  const std::uint64_t mask = -static_cast<std::uint64_t>(r > q0);
+  q1 += mask;
+  r += mask & chunk;
+  if (r >= chunk) [[unlikely]] {
+    ++q1;
+    r -= chunk;
+  }
+  remainder = r;
+  return q1;
+}
+
+int digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  return (c | 0x20) - 'a' + 10;
+}
+
+std::string strip_underscores(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (c != '_') out += c;
+  return out;
+}
+
+// The decimal digits of `s` without leading zeros; "0" when all are zeros.
+std::string without_leading_zeros(std::string s) {
+  const std::size_t first = s.find_first_not_of('0');
+  if (first == std::string::npos) return "0";
+  s.erase(0, first);
+  return s;
+}
+
+}  // namespace
+
+std::string integer_digits(std::string_view digits, int base) {
+  if (base == 10) return without_leading_zeros(strip_underscores(digits));
+  const int bits = base == 2 ? 1 : base == 8 ? 3 : 4;
+  // Little-endian 64-bit limbs, filled from the least significant digit.
+  std::vector<std::uint64_t> limbs(digits.size() * bits / 64 + 2, 0);
+  std::size_t offset = 0;
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+    if (*it == '_') continue;
+    const std::uint64_t d = static_cast<std::uint64_t>(digit_value(*it));
+    const std::size_t limb = offset / 64, shift = offset % 64;
+    limbs[limb] |= d << shift;
+    if (shift + bits > 64) limbs[limb + 1] |= d >> (64 - shift);  // an octal digit across limbs
+    offset += bits;
+  }
+  while (!limbs.empty() && limbs.back() == 0) limbs.pop_back();
+  if (limbs.empty()) return "0";
+  // Repeated division by 10^19 yields the decimal digits 19 at a time, least
+  // significant first. Each sweep runs four divisions in a wavefront (the
+  // second divides the first's quotient limb by limb, and so on): their
+  // remainder chains are independent, so the processor overlaps them.
+  constexpr int ways = 4;
+  std::vector<std::uint64_t> chunks;
+  while (!limbs.empty()) {
+    std::uint64_t remainders[ways] = {};
+    for (std::size_t i = limbs.size(); i-- > 0;) {
+      std::uint64_t x = limbs[i];
+      for (int w = 0; w < ways; ++w) x = divide_by_chunk(remainders[w], x, remainders[w]);
+      limbs[i] = x;
+    }
+    chunks.insert(chunks.end(), remainders, remainders + ways);
+    while (!limbs.empty() && limbs.back() == 0) limbs.pop_back();
+  }
+  while (chunks.size() > 1 && chunks.back() == 0) chunks.pop_back();
+  std::string out = std::to_string(chunks.back());
+  char buffer[chunk_digits];
+  for (std::size_t i = chunks.size() - 1; i-- > 0;) {
+    std::uint64_t value = chunks[i];
+    for (int k = chunk_digits - 1; k >= 0; --k) {
+      buffer[k] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    }
+    out.append(buffer, chunk_digits);
+  }
+  return out;
+}
+
+double float_value(std::string_view text) {
+  const std::string s = strip_underscores(text);
+  double value = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (ec != std::errc::result_out_of_range) return value;
+  // from_chars leaves the value unset out of range; the decimal magnitude
+  // tells overflow from underflow.
+  const std::size_t e = std::min(s.find_first_of("eE"), s.size());
+  const std::string_view mantissa(s.data(), e);
+  std::int64_t exponent = 0;
+  bool negative_exponent = false;
+  for (std::size_t i = e + 1; i < s.size(); ++i) {
+    if (s[i] == '-') negative_exponent = true;
+    if (s[i] >= '0' && s[i] <= '9') exponent = std::min<std::int64_t>(exponent * 10 + (s[i] - '0'), 1'000'000'000'000);
+  }
+  if (negative_exponent) exponent = -exponent;
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::size_t first = mantissa.find_first_of("123456789");
+  if (first == std::string_view::npos) return 0.0;
+  // The value lies in [10^(magnitude-1), 10^magnitude).
+  const std::int64_t magnitude =
+      first < point ? static_cast<std::int64_t>(point - first) : -static_cast<std::int64_t>(first - point - 1);
+  return magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+}
+
+double integer_to_double(std::string_view digits) {
+  double value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec == std::errc::result_out_of_range) return std::numeric_limits<double>::infinity();
+  return value;
+}
+
+}  // namespace literal

@@ -1,0 +1,23 @@
+// Escape resolution of string and bytes literals, and the Unicode name table.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace literal {
+
+// Resolves one literal's body, the text between its quotes (the tokenizer has
+// already found where it ends). `raw` keeps every backslash; `bytes` selects
+// the bytes rules (no \u, \U or \N escapes; octal codes modulo 256; a body
+// character beyond ASCII makes it no literal). Returns the text as UTF-8
+// (a lone surrogate in its three-byte form) or the bytes; nullopt when an
+// escape is malformed, which makes the field no literal.
+std::optional<std::string> decode_string_body(std::string_view body, bool raw, bool bytes);
+
+// The code point of a Unicode character name or name alias, letter case
+// ignored (algorithmic names such as "CJK UNIFIED IDEOGRAPH-4E00" and the
+// Hangul syllables included); nullopt when the standard defines no such name.
+std::optional<char32_t> lookup_character_name(std::string_view name);
+
+}  // namespace literal

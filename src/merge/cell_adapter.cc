@@ -1,0 +1,122 @@
+#include "merge/cell_adapter.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <type_traits>
+
+namespace merge {
+
+namespace {
+
+// 2^53: every integer up to it in magnitude is exact in a double.
+constexpr std::string_view largest_exact_digits = "9007199254740992";
+
+bool fits_double_exactly(std::string_view digits) {
+  if (digits.size() != largest_exact_digits.size()) {
+    return digits.size() < largest_exact_digits.size();
+  }
+  return digits <= largest_exact_digits;  // same length: compares as numbers
+}
+
+void check(xlsx::status s, const field_place& place) {
+  if (s != xlsx::status::ok) throw run_error(place_message(place, xlsx::describe(s)));
+}
+
+[[noreturn]] void refuse(const literal::field_value& value, const field_place& place) {
+  std::string_view kind = literal::kind_name(value);
+  std::string what = kind.find_first_of("aeiou") == 0 ? "an " : "a ";
+  what += kind;
+  what += " cannot be stored in a cell";
+  throw run_error(place_message(place, what));
+}
+
+void append_integer(xlsx::workbook& book, const literal::integer_value& n,
+                    const field_place& place) {
+  if (fits_double_exactly(n.digits)) {
+    std::uint64_t magnitude = 0;
+    std::from_chars(n.digits.data(), n.digits.data() + n.digits.size(), magnitude);
+    double d = static_cast<double>(magnitude);
+    check(book.add_number(n.negative ? -d : d), place);
+    return;
+  }
+  // Beyond 2^53 a number cell would round; the digits keep the value exact.
+  std::string text;
+  text.reserve(n.digits.size() + 1);
+  if (n.negative) text += '-';
+  text += n.digits;
+  check(book.add_text(text), place);
+}
+
+void append_bytes(xlsx::workbook& book, const literal::bytes_value& b,
+                  const field_place& place) {
+  // Byte n as U+00nn: one UTF-8 byte below 0x80, two from there on.
+  std::string text;
+  text.reserve(b.bytes.size() * 2);
+  for (char ch : b.bytes) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      text += static_cast<char>(c);
+    } else {
+      text += static_cast<char>(0xC0 | (c >> 6));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  check(book.add_text(text), place);
+}
+
+}  // namespace
+
+void append_value(xlsx::workbook& book, const literal::field_value& value,
+                  const field_place& place) {
+  std::visit(
+      [&](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, literal::integer_value>) {
+          append_integer(book, v, place);
+        } else if constexpr (std::is_same_v<T, double>) {
+          // No cell holds an infinity; NaN never comes out of a literal.
+          if (std::isinf(v)) {
+            check(book.add_text(v < 0 ? "-inf" : "inf"), place);
+          } else {
+            check(book.add_number(v), place);
+          }
+        } else if constexpr (std::is_same_v<T, bool>) {
+          check(book.add_boolean(v), place);
+        } else if constexpr (std::is_same_v<T, literal::none_value>) {
+          check(book.add_empty(), place);
+        } else if constexpr (std::is_same_v<T, literal::text_value>) {
+          check(book.add_text(v.utf8), place);
+        } else if constexpr (std::is_same_v<T, literal::bytes_value>) {
+          append_bytes(book, v, place);
+        } else {
+          static_assert(std::is_same_v<T, literal::complex_value> ||
+                        std::is_same_v<T, literal::ellipsis_value> ||
+                        std::is_same_v<T, literal::container_value>);
+          refuse(value, place);
+        }
+      },
+      value.v);
+}
+
+void append_row(xlsx::workbook& book, std::span<const converted_field> fields,
+                std::string_view file, std::uint64_t row) {
+  if (xlsx::status s = book.begin_row(); s != xlsx::status::ok) {
+    std::string m(file);
+    m += ": ";
+    m += xlsx::describe(s);
+    throw run_error(m);
+  }
+  field_place place{file, row, 0};
+  for (const converted_field& field : fields) {
+    ++place.column;
+    if (field.value) {
+      append_value(book, *field.value, place);
+    } else {
+      check(book.add_text(field.text), place);
+    }
+  }
+  book.end_row();
+}
+
+}  // namespace merge

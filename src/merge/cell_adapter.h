@@ -1,0 +1,41 @@
+// The step from typed fields to worksheet cells.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "literal/field_value.h"
+#include "run_error.h"
+#include "xlsx/workbook.h"
+
+namespace merge {
+
+// One field of a record after conversion.
+struct converted_field {
+  std::optional<literal::field_value> value;  // nullopt: the text is no literal
+  std::string_view text;                      // the field's own text
+};
+
+// Appends one cell for `value` to the row being written:
+//   integer: a number when |n| <= 2^53 (exact as a double), otherwise a text
+//            of its decimal digits with its sign;
+//   float: a number; an infinity becomes the text "inf" or "-inf";
+//   boolean: a boolean; None: a column without a cell; text: a text;
+//   bytes: a text in which byte n stands for the character U+00nn.
+// Throws run_error at `place` for a complex number, an ellipsis or a
+// container ("a.csv: row 2, column 3: a tuple cannot be stored in a cell"),
+// and for a cell that the writer refuses.
+void append_value(xlsx::workbook& book, const literal::field_value& value,
+                  const field_place& place);
+
+// Appends `fields` as the next row of the workbook's current worksheet,
+// field i in column i + 1 (a field without a value as its own text). `row`
+// is the number that the row will get, for messages about `file`.
+// Throws run_error as append_value does, and "a.csv: a sheet holds at most
+// 1048576 rows" when the worksheet is full.
+void append_row(xlsx::workbook& book, std::span<const converted_field> fields,
+                std::string_view file, std::uint64_t row);
+
+}  // namespace merge

@@ -1,0 +1,195 @@
+#include "merge/csv_reader.h"
+
+#include <array>
+
+#include "run_error.h"
+
+namespace merge {
+
+namespace {
+
+// Bytes that a run may hold: the reader copies such runs in one step and
+// stops only at a byte that needs a decision.
+constexpr std::array<bool, 256> make_run_table(bool quoted) {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x80; ++c) table[c] = true;
+  table['\r'] = false;
+  table['\n'] = false;
+  if (quoted) {
+    table['"'] = false;
+  } else {
+    table[','] = false;
+  }
+  return table;
+}
+
+constexpr std::array<bool, 256> field_run = make_run_table(false);
+constexpr std::array<bool, 256> quoted_run = make_run_table(true);
+
+}  // namespace
+
+csv_reader::csv_reader(std::string_view name) : name_(name) {}
+
+void csv_reader::start_record() {
+  fields_.clear();
+  field_ends_.clear();
+  field_begin_ = 0;
+  record_done_ = false;
+}
+
+void csv_reader::fail(std::string_view what) const {
+  std::string m(name_);
+  m += ": line ";
+  m += std::to_string(line_);
+  m += ": ";
+  m += what;
+  throw run_error(m);
+}
+
+void csv_reader::fail_not_ascii(unsigned char byte) const {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  char what[] = "byte 0x?? is not ASCII";
+  what[7] = hex[byte >> 4];
+  what[8] = hex[byte & 0xF];
+  fail(what);
+}
+
+void csv_reader::check_field_length() const {
+  if (fields_.size() - field_begin_ > max_field_length) fail("a field is longer than 1 MiB");
+}
+
+bool csv_reader::read(std::string_view& input) {
+  if (record_done_) start_record();
+  const auto* p = reinterpret_cast<const unsigned char*>(input.data());
+  const auto* const end = p + input.size();
+  state s = state_;
+  bool done = false;
+
+  // Appends the run [from, to), refusing it before it can overgrow the field.
+  auto append_run = [&](const unsigned char* from, const unsigned char* to) {
+    std::size_t n = static_cast<std::size_t>(to - from);
+    if (fields_.size() - field_begin_ + n > max_field_length) {
+      fail("a field is longer than 1 MiB");
+    }
+    fields_.append(reinterpret_cast<const char*>(from), n);
+  };
+
+  while (p != end && !done) {
+    switch (s) {
+      case state::cr_after_record:
+        if (*p == '\n') ++p;
+        s = state::record_start;
+        break;
+
+      case state::record_start:
+      case state::field_start: {
+        field_begin_ = fields_.size();
+        unsigned char c = *p;
+        if (c == '"') {
+          ++p;
+          s = state::in_quoted_field;
+        } else if (c == ',') {
+          ++p;
+          end_field();
+          s = state::field_start;
+        } else if (c == '\r' || c == '\n') {
+          // A line end at the start of a record makes a record without
+          // fields; after a comma it ends a last, empty field.
+          if (s == state::field_start) end_field();
+          ++p;
+          ++line_;
+          s = c == '\r' ? state::cr_after_record : state::record_start;
+          done = true;
+        } else {
+          s = state::in_field;  // the run loop below takes this byte too
+        }
+        break;
+      }
+
+      case state::in_field: {
+        const unsigned char* run = p;
+        while (p != end && field_run[*p]) ++p;
+        append_run(run, p);
+        if (p == end) break;
+        unsigned char c = *p;
+        if (c >= 0x80) fail_not_ascii(c);
+        ++p;
+        end_field();
+        if (c == ',') {
+          s = state::field_start;
+        } else {
+          ++line_;
+          s = c == '\r' ? state::cr_after_record : state::record_start;
+          done = true;
+        }
+        break;
+      }
+
+      case state::in_quoted_field: {
+        const unsigned char* run = p;
+        while (p != end && quoted_run[*p]) ++p;
+        append_run(run, p);
+        if (p == end) break;
+        unsigned char c = *p;
+        if (c >= 0x80) fail_not_ascii(c);
+        ++p;
+        if (c == '"') {
+          s = state::quote_in_quoted;
+        } else {
+          // A line end inside quotes is data, always as one LF.
+          fields_ += '\n';
+          check_field_length();
+          ++line_;
+          // A CR may be followed by LF in the next block, so keep it in the state.
+          if (c == '\r') s = state::cr_in_quoted;
+        }
+        break;
+      }
+
+      case state::cr_in_quoted:
+        if (*p == '\n') ++p;
+        s = state::in_quoted_field;
+        break;
+
+      case state::quote_in_quoted:
+        if (*p == '"') {
+          ++p;
+          fields_ += '"';
+          check_field_length();
+          s = state::in_quoted_field;
+        } else {
+          // The quote closed the field. Whatever follows up to the next comma
+          // or line end joins the field, as in an unquoted one.
+          s = state::in_field;
+        }
+        break;
+    }
+  }
+
+  state_ = s;
+  input.remove_prefix(input.size() - static_cast<std::size_t>(end - p));
+  record_done_ = done;
+  return done;
+}
+
+bool csv_reader::finish() {
+  if (record_done_) start_record();
+  state s = state_;
+  state_ = state::record_start;
+  switch (s) {
+    case state::record_start:
+    case state::cr_after_record:
+      return false;
+    case state::field_start:
+    case state::in_field:
+    case state::in_quoted_field:
+    case state::quote_in_quoted:
+    case state::cr_in_quoted:
+      break;
+  }
+  end_field();
+  record_done_ = true;
+  return true;
+}
+
+}  // namespace merge

@@ -1,0 +1,81 @@
+// A reader of comma-separated ASCII text, as a state machine without I/O.
+//
+// The caller hands it blocks of bytes in any sizes and says when the input
+// has ended; it answers with one complete record at a time. A record's
+// fields live in one reused buffer, so the steady state allocates nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace merge {
+
+// Fields longer than this fail the read, which bounds memory on hostile input.
+inline constexpr std::size_t max_field_length = 1048576;
+
+// Rules: records end at CR LF, a lone CR or a lone LF; fields are separated
+// by commas; nothing is trimmed. A field that begins with a double quote is
+// quoted: it ends at the next undoubled quote, "" inside stands for one
+// quote, and commas and line ends inside are data (each line end becoming
+// one LF). Bytes after the closing quote, up to the next comma or line end,
+// are appended to the field; a quote in a field that did not begin with one
+// is ordinary. An empty line is a record without fields; a file ending
+// inside a quoted field ends the field and the record there.
+//
+// Throws run_error "NAME: line N: byte 0xC3 is not ASCII" for a byte from
+// 0x80 to 0xFF and "NAME: line N: a field is longer than 1 MiB" past
+// max_field_length, N being the physical line (every line end counts, also
+// inside quotes).
+class csv_reader {
+ public:
+  // `name` names the input in messages; the reader keeps a view of it.
+  explicit csv_reader(std::string_view name);
+
+  // Consumes bytes from the front of `input` until a record is complete.
+  // Returns true when one is (its fields are readable until the next call;
+  // `input` then holds the rest of the block), false when the block is used
+  // up without completing one (`input` is then empty).
+  bool read(std::string_view& input);
+
+  // The end of the input. Returns true when it completes a last record
+  // (a last line without a line end, or a quoted field left open).
+  bool finish();
+
+  // The fields of the record that read() or finish() has just completed.
+  std::size_t field_count() const { return field_ends_.size(); }
+  std::string_view field(std::size_t i) const {
+    std::size_t begin = i == 0 ? 0 : field_ends_[i - 1];
+    return std::string_view(fields_).substr(begin, field_ends_[i] - begin);
+  }
+
+ private:
+  // Where the reader stands.
+  enum class state : std::uint8_t {
+    record_start,     // before the first byte of a record
+    field_start,      // just after a comma
+    in_field,         // inside an unquoted field (or after a closing quote)
+    in_quoted_field,  // inside quotes
+    quote_in_quoted,  // just after a quote inside quotes: closing or doubled?
+    cr_in_quoted,     // just after a CR inside quotes; an LF next belongs to it
+    cr_after_record,  // a CR ended the record; an LF next belongs to it
+  };
+
+  void start_record();
+  void end_field() { field_ends_.push_back(fields_.size()); }
+  void check_field_length() const;
+  [[noreturn]] void fail_not_ascii(unsigned char byte) const;
+  [[noreturn]] void fail(std::string_view what) const;
+
+  std::string_view name_;
+  state state_ = state::record_start;
+  bool record_done_ = false;  // the last call completed a record: clear first
+  std::uint64_t line_ = 1;    // physical line of the next byte
+  std::string fields_;        // the record's field bytes, back to back
+  std::vector<std::size_t> field_ends_;
+  std::size_t field_begin_ = 0;  // offset in fields_ of the field being read
+};
+
+}  // namespace merge

@@ -1,0 +1,31 @@
+// A file open for reading in large blocks, closed on every way out.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string_view>
+
+namespace merge {
+
+class input_file {
+ public:
+  // Opens `path`. Throws run_error "NAME: cannot open: REASON", `name`
+  // standing for the file in messages (the reader keeps a view of it).
+  input_file(const std::filesystem::path& path, std::string_view name);
+  ~input_file();
+  input_file(const input_file&) = delete;
+  input_file& operator=(const input_file&) = delete;
+
+  // Reads up to `size` bytes into `buffer`; returns how many, 0 at the end.
+  // Throws run_error "NAME: cannot read: REASON" when reading fails, so a
+  // file that cannot be read (a folder, say) is never taken for an empty one.
+  std::size_t read(char* buffer, std::size_t size);
+
+ private:
+  [[noreturn]] void fail(std::string_view what, int error) const;
+
+  int fd_ = -1;
+  std::string_view name_;
+};
+
+}  // namespace merge

@@ -1,0 +1,107 @@
+// One merge attempt: list the folder, read each ".csv" entry record by record
+// into a worksheet of its own, and save the workbook beside the files. The
+// workbook lives in memory until the save, so a failed attempt writes nothing.
+#include "merge/merge_folder.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "literal/convert.h"
+#include "merge/cell_adapter.h"
+#include "merge/csv_reader.h"
+#include "merge/file_names.h"
+#include "merge/input_file.h"
+#include "run_error.h"
+#include "xlsx/workbook.h"
+
+namespace merge {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Large enough that reading costs few system calls, small enough to stay
+// in cache while the reader walks it.
+constexpr std::size_t block_size = 256 * 1024;
+
+// The folder's entries, in the order the file system gives them.
+std::vector<fs::path> list_folder(const std::string& csv_files_path) {
+  std::vector<fs::path> entries;
+  std::error_code ec;
+  fs::directory_iterator it(path_from_utf8(csv_files_path), ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    entries.push_back(it->path());
+  }
+  if (ec) {
+    throw run_error("cannot list the folder " + csv_files_path + ": " + ec.message());
+  }
+  return entries;
+}
+
+// Buffers reused from file to file and record to record.
+struct read_buffers {
+  std::vector<char> block = std::vector<char>(block_size);
+  std::vector<converted_field> fields;
+};
+
+// Reads one CSV file into the workbook's current worksheet, one row per
+// record. Every field of a record is converted before the row is appended,
+// so a failing conversion in a later field is reported before the refusal
+// of an earlier value.
+void read_csv_file(xlsx::workbook& book, const fs::path& path, std::string_view name,
+                   read_buffers& buffers) {
+  input_file file(path, name);
+  csv_reader reader(name);
+  std::uint64_t row = 0;
+
+  auto append_record = [&] {
+    ++row;
+    buffers.fields.clear();
+    field_place place{name, row, 0};
+    for (std::size_t i = 0; i < reader.field_count(); ++i) {
+      place.column = i + 1;
+      std::string_view text = reader.field(i);
+      buffers.fields.push_back({literal::convert_field(text, &place), text});
+    }
+    append_row(book, buffers.fields, name, row);
+  };
+
+  for (;;) {
+    std::size_t n = file.read(buffers.block.data(), buffers.block.size());
+    if (n == 0) break;
+    std::string_view input(buffers.block.data(), n);
+    while (reader.read(input)) append_record();
+  }
+  if (reader.finish()) append_record();
+}
+
+}  // namespace
+
+std::string merge_folder(const std::string& csv_files_path) {
+  xlsx::workbook book;
+  std::string outpath =
+      join_path(csv_files_path, output_file_name(local_time_now()) + ".xlsx");
+
+  std::vector<fs::path> load_csv_files = list_folder(csv_files_path);
+  read_buffers buffers;
+  for (const fs::path& entry : load_csv_files) {
+    std::string name = utf8_from_path(entry.filename());
+    split_name split = file_split(name);
+    if (split.extension != ".csv") continue;
+    // The worksheet comes first, so even a file that cannot be opened has
+    // claimed its place (the attempt fails then anyway).
+    book.add_worksheet(split.stem);
+    read_csv_file(book, entry, name, buffers);
+  }
+
+  // The starting sheet was added first, so this removes it even when a file
+  // named Sheet.csv has a worksheet with the same title.
+  book.remove_worksheet("Sheet");
+  book.save(path_from_utf8(outpath));
+  return outpath;
+}
+
+}  // namespace merge

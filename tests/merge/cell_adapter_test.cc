@@ -1,0 +1,165 @@
+#include "merge/cell_adapter.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "workbook_reader.h"
+#include "xlsx/workbook.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using literal::field_value;
+
+field_value integer(bool negative, std::string digits) {
+  return field_value{literal::integer_value{negative, std::move(digits)}};
+}
+
+merge::converted_field value_field(field_value v) { return {std::move(v), {}}; }
+merge::converted_field text_field(std::string_view text) { return {std::nullopt, text}; }
+
+// A workbook with one worksheet "t" whose rows the test appends, read back
+// from disk after saving.
+class CellAdapter : public testing::Test {
+ protected:
+  void SetUp() override { book_.add_worksheet("t"); }
+  void TearDown() override { fs::remove(path_); }
+
+  std::string saved_cells() {
+    book_.remove_worksheet("Sheet");
+    book_.save(path_);
+    std::vector<merge_test::sheet> sheets = merge_test::read_workbook(path_);
+    EXPECT_EQ(sheets.size(), 1u);
+    return sheets.empty() ? "" : merge_test::dump(sheets[0]);
+  }
+
+  // The message of the run_error that appending `fields` as row `row`
+  // throws. A failed append leaves its row open, so each gets a workbook of
+  // its own unless it is `book_`'s last.
+  static std::string append_error(xlsx::workbook& book,
+                                  std::vector<merge::converted_field> fields, std::uint64_t row) {
+    try {
+      merge::append_row(book, fields, "t.csv", row);
+    } catch (const run_error& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+  xlsx::workbook book_;
+  fs::path path_ = fs::temp_directory_path() /
+                   ("cell_adapter_test_" + std::to_string(::getpid()) + ".xlsx");
+};
+
+TEST_F(CellAdapter, NumbersAndTheirLimits) {
+  std::vector<merge::converted_field> row;
+  row.push_back(value_field(integer(false, "42")));
+  row.push_back(value_field(integer(false, "0")));
+  row.push_back(value_field(integer(false, "9007199254740992")));   // 2^53: exact
+  row.push_back(value_field(integer(true, "9007199254740992")));
+  row.push_back(value_field(integer(false, "9007199254740993")));   // 2^53 + 1: would round
+  row.push_back(value_field(integer(true, "9007199254740993")));
+  row.push_back(value_field(integer(true, "123456789012345678901234567890")));
+  row.push_back(value_field(integer(false, "10000000000000000")));  // 17 digits
+  merge::append_row(book_, row, "t.csv", 1);
+
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<merge::converted_field> floats;
+  floats.push_back(value_field(field_value{0.5}));
+  floats.push_back(value_field(field_value{-1e300}));
+  floats.push_back(value_field(field_value{inf}));
+  floats.push_back(value_field(field_value{-inf}));
+  merge::append_row(book_, floats, "t.csv", 2);
+
+  EXPECT_EQ(saved_cells(),
+            "1[n 42|n 0|n 9007199254740992|n -9007199254740992|s 9007199254740993|"
+            "s -9007199254740993|s -123456789012345678901234567890|s 10000000000000000] "
+            "2[n 0.5|n -1e+300|s inf|s -inf]");
+}
+
+TEST_F(CellAdapter, OtherValuesAndTexts) {
+  std::vector<merge::converted_field> row;
+  row.push_back(value_field(field_value{true}));
+  row.push_back(value_field(field_value{false}));
+  row.push_back(value_field(field_value{literal::none_value{}}));  // no cell
+  row.push_back(value_field(field_value{literal::text_value{"caf\xC3\xA9 \xE2\x80\xA2"}}));
+  // Bytes as Latin-1: 0xFF is U+00FF, 0xE9 is U+00E9.
+  row.push_back(value_field(field_value{literal::bytes_value{"a\xFF\xE9z"}}));
+  row.push_back(text_field(" 42"));  // no literal: the field's own text
+  row.push_back(text_field("007"));
+  merge::append_row(book_, row, "t.csv", 1);
+  merge::append_row(book_, {}, "t.csv", 2);  // an empty record still takes a row
+  std::vector<merge::converted_field> last;
+  last.push_back(value_field(field_value{literal::none_value{}}));
+  last.push_back(text_field("x"));
+  merge::append_row(book_, last, "t.csv", 3);
+
+  EXPECT_EQ(saved_cells(),
+            "1[b true|b false||s caf\xC3\xA9 \xE2\x80\xA2|s a\xC3\xBF\xC3\xA9z|s  42|s 007] "
+            "3[|s x]");
+}
+
+TEST_F(CellAdapter, RefusedKinds) {
+  struct refusal {
+    field_value value;
+    std::string_view message;
+  };
+  const refusal cases[] = {
+      {field_value{literal::complex_value{1, 2}},
+       "t.csv: row 3, column 2: a complex number cannot be stored in a cell"},
+      {field_value{literal::ellipsis_value{}},
+       "t.csv: row 3, column 2: an ellipsis cannot be stored in a cell"},
+      {field_value{literal::container_value{literal::container_kind::tuple, {}}},
+       "t.csv: row 3, column 2: a tuple cannot be stored in a cell"},
+      {field_value{literal::container_value{literal::container_kind::list, {}}},
+       "t.csv: row 3, column 2: a list cannot be stored in a cell"},
+      {field_value{literal::container_value{literal::container_kind::set, {}}},
+       "t.csv: row 3, column 2: a set cannot be stored in a cell"},
+      {field_value{literal::container_value{literal::container_kind::dict, {}}},
+       "t.csv: row 3, column 2: a dict cannot be stored in a cell"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<merge::converted_field> row;
+    row.push_back(text_field("x"));
+    row.push_back(value_field(c.value));
+    row.push_back(value_field(integer(false, "1")));
+    xlsx::workbook book;
+    book.add_worksheet("t");
+    EXPECT_EQ(append_error(book, std::move(row), 3), c.message);
+  }
+}
+
+TEST_F(CellAdapter, WriterRefusalsCarryThePlace) {
+  std::string long_text(xlsx::max_text_length + 1, 'x');
+  std::vector<merge::converted_field> row;
+  row.push_back(text_field("a"));
+  row.push_back(text_field(long_text));
+  xlsx::workbook book;
+  book.add_worksheet("t");
+  EXPECT_EQ(append_error(book, std::move(row), 7),
+            "t.csv: row 7, column 2: a cell holds at most 32767 characters of text");
+
+  // A lone surrogate from a text literal, in its three-byte form.
+  row.clear();
+  row.push_back(value_field(field_value{literal::text_value{"\xED\xA0\x80"}}));
+  xlsx::workbook other;
+  other.add_worksheet("t");
+  EXPECT_EQ(append_error(other, std::move(row), 8),
+            std::string("t.csv: row 8, column 1: ") +
+                xlsx::describe(xlsx::status::unpaired_surrogate));
+}
+
+TEST_F(CellAdapter, SheetRowLimit) {
+  for (std::uint64_t row = 1; row <= xlsx::max_rows; ++row) {
+    merge::append_row(book_, {}, "t.csv", row);
+  }
+  EXPECT_EQ(append_error(book_, {}, xlsx::max_rows + 1), "t.csv: a sheet holds at most 1048576 rows");
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+#include "merge/csv_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "run_error.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// Each record as a parenthesised list of quoted fields: "('a','b')()('')".
+// Control characters and the quote are escaped so every byte shows.
+void dump_record(const merge::csv_reader& reader, std::string& out) {
+  out += '(';
+  for (std::size_t i = 0; i < reader.field_count(); ++i) {
+    if (i) out += ',';
+    out += '\'';
+    for (char c : reader.field(i)) {
+      switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\0': out += "\\0"; break;
+        case '\\': out += "\\\\"; break;
+        case '\'': out += "\\'"; break;
+        default: out += c;
+      }
+    }
+    out += '\'';
+  }
+  out += ')';
+}
+
+// Feeds `input` in blocks of `block` bytes (0: all at once) and dumps every
+// record. The reader sees the blocks as a file reader would hand them over.
+std::string read_all(std::string_view input, std::size_t block) {
+  merge::csv_reader reader("t.csv");
+  std::string out;
+  if (block == 0) block = input.size() + 1;
+  for (std::size_t at = 0; at < input.size(); at += block) {
+    std::string piece(input.substr(at, block));  // its own buffer: no peeking past it
+    std::string_view rest(piece);
+    while (reader.read(rest)) dump_record(reader, out);
+    EXPECT_TRUE(rest.empty());
+  }
+  if (reader.finish()) dump_record(reader, out);
+  EXPECT_FALSE(reader.finish());
+  return out;
+}
+
+constexpr std::size_t block_sizes[] = {0, 1, 2, 3};
+
+struct csv_case {
+  std::string input;
+  std::string_view records;
+};
+
+const csv_case csv_cases[] = {
+    // Records and line ends.
+    {"", ""},
+    {"a", "('a')"},
+    {"a,b\n", "('a','b')"},
+    {"a,b\r\nc", "('a','b')('c')"},
+    {"a\rb", "('a')('b')"},
+    {"a\r", "('a')"},
+    {"a\n\rb", "('a')()('b')"},
+    {"a\r\r\nb", "('a')()('b')"},
+    {"a\r\n\r\n", "('a')()"},
+    {"\n", "()"},
+    {"\r\n", "()"},
+    {"\r", "()"},
+    {"\n\n1\n", "()()('1')"},
+    {"a\n\nb", "('a')()('b')"},
+    {"1,2\n3\n4,5,6", "('1','2')('3')('4','5','6')"},
+    // Commas and empty fields.
+    {"a,\n", "('a','')"},
+    {"a,", "('a','')"},
+    {",", "('','')"},
+    {",,\r\n", "('','','')"},
+    {" a , b ", "(' a ',' b ')"},
+    {"1, 2, 3", "('1',' 2',' 3')"},
+    // Quoted fields.
+    {"\"\"", "('')"},
+    {"\"\"\n", "('')"},
+    {"a,\"\"", "('a','')"},
+    {"\"a,b\"", "('a,b')"},
+    {"\"a\"\r\nb", "('a')('b')"},
+    {"\"a\r\nb\"", "('a\\nb')"},
+    {"\"a\rb\",\"c\nd\"", "('a\\nb','c\\nd')"},
+    {"\"a\r\r\nb\"", "('a\\n\\nb')"},
+    {"\"\r\n\"\r\n", "('\\n')"},
+    {"\"a\"\"b\"", "('a\"b')"},
+    {"\"\"\"\"", "('\"')"},
+    {"\"a\"\"\"", "('a\"')"},
+    {"\"\"\"a\"\"\",b", "('\"a\"','b')"},
+    // Lenient quoting.
+    {"a\"b,c", "('a\"b','c')"},
+    {"a\"\"b", "('a\"\"b')"},
+    {" \"a,b\"", "(' \"a','b\"')"},
+    {"\"a\"b,c", "('ab','c')"},
+    {"\"a\"b\"c\"", "('ab\"c\"')"},
+    {"\"a\" ,b", "('a ','b')"},
+    {"\"\"a", "('a')"},
+    // Input ending inside quotes.
+    {"\"abc", "('abc')"},
+    {"\"abc\n", "('abc\\n')"},
+    {"\"abc\r", "('abc\\n')"},
+    {"a,\"b", "('a','b')"},
+    {"\"a\"", "('a')"},
+    {"\"\"\"", "('\"')"},
+    // NUL is an ordinary byte, in and out of quotes.
+    {"a\0b,\"\0\"\0"s, "('a\\0b','\\0\\0')"},
+    {"\0"s, "('\\0')"},
+};
+
+TEST(CsvReader, Records) {
+  for (const auto& c : csv_cases) {
+    for (std::size_t block : block_sizes) {
+      SCOPED_TRACE(testing::Message() << "input " << testing::PrintToString(c.input)
+                                      << ", block " << block);
+      EXPECT_EQ(read_all(c.input, block), c.records);
+    }
+  }
+}
+
+TEST(CsvReader, FieldsStayValidUntilTheNextRecord) {
+  // Several records in one block: each is complete on its own, and the
+  // rest of the block is left for the next call.
+  merge::csv_reader reader("t.csv");
+  std::string_view input = "ab,c\nd\n";
+  ASSERT_TRUE(reader.read(input));
+  EXPECT_EQ(input, "d\n");
+  ASSERT_EQ(reader.field_count(), 2u);
+  EXPECT_EQ(reader.field(0), "ab");
+  EXPECT_EQ(reader.field(1), "c");
+  ASSERT_TRUE(reader.read(input));
+  ASSERT_EQ(reader.field_count(), 1u);
+  EXPECT_EQ(reader.field(0), "d");
+  EXPECT_FALSE(reader.read(input));
+  EXPECT_FALSE(reader.finish());
+}
+
+// The message of the run_error that reading `input` throws, or "" if none.
+std::string read_error(std::string_view input, std::size_t block) {
+  try {
+    read_all(input, block);
+  } catch (const run_error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+struct error_case {
+  std::string input;
+  std::string_view message;
+};
+
+const error_case error_cases[] = {
+    {"a\xC3\xA9", "t.csv: line 1: byte 0xC3 is not ASCII"},
+    {"\xEF\xBB\xBF" "a,b", "t.csv: line 1: byte 0xEF is not ASCII"},
+    {"a,\x80", "t.csv: line 1: byte 0x80 is not ASCII"},
+    {"a\nb\r\nc\rd\xFF", "t.csv: line 4: byte 0xFF is not ASCII"},
+    {"\n\n\n\xA0", "t.csv: line 4: byte 0xA0 is not ASCII"},
+    // Line ends inside quotes count as lines too.
+    {"\"a\r\nb\rc\nd\x80\"", "t.csv: line 4: byte 0x80 is not ASCII"},
+    {"\"a\"\x9F", "t.csv: line 1: byte 0x9F is not ASCII"},
+    {"x\r\n\"\xC3\"", "t.csv: line 2: byte 0xC3 is not ASCII"},
+};
+
+TEST(CsvReader, NonAsciiByteFails) {
+  for (const auto& c : error_cases) {
+    for (std::size_t block : block_sizes) {
+      SCOPED_TRACE(testing::Message() << "input " << testing::PrintToString(c.input)
+                                      << ", block " << block);
+      EXPECT_EQ(read_error(c.input, block), c.message);
+    }
+  }
+}
+
+TEST(CsvReader, FieldLengthLimit) {
+  const std::string mib(merge::max_field_length, 'x');
+  const std::string too_long = "t.csv: line 2: a field is longer than 1 MiB";
+  for (std::size_t block : {std::size_t{0}, std::size_t{1}, std::size_t{4096}}) {
+    SCOPED_TRACE(testing::Message() << "block " << block);
+    // Exactly 1 MiB is allowed, plain or quoted (a doubled quote counts once).
+    EXPECT_EQ(read_all("a\n" + mib + ",b", block), "('a')('" + mib + "','b')");
+    EXPECT_EQ(read_all("a\n\"" + mib.substr(1) + "\"\"\"", block),
+              "('a')('" + mib.substr(1) + "\"')");
+    // One byte more fails, wherever that byte comes from.
+    EXPECT_EQ(read_error("a\n" + mib + "y,b", block), too_long);
+    EXPECT_EQ(read_error("a\n\"" + mib + "\"\"\"", block), too_long);
+    EXPECT_EQ(read_error("a\n\"" + mib + "\"y", block), too_long);
+    EXPECT_EQ(read_error("a\n\"" + mib + "\r\n\"", block), too_long);
+  }
+}
+
+}  // namespace

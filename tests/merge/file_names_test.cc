@@ -1,0 +1,101 @@
+#include "merge/file_names.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string_view>
+
+namespace {
+
+struct split_case {
+  std::string_view name;
+  std::string_view stem;
+  std::string_view extension;
+};
+
+constexpr split_case split_cases[] = {
+    {"a.csv", "a", ".csv"},
+    {"report.final.csv", "report.final", ".csv"},
+    {"data.csv.bak", "data.csv", ".bak"},
+    {"data.CSV", "data", ".CSV"},
+    {"Sheet.csv", "Sheet", ".csv"},
+    {".csv", ".csv", ""},   // a dot with nothing before it starts no extension
+    {"..csv", "..csv", ""},
+    {"...", "...", ""},
+    {"a..csv", "a.", ".csv"},
+    {".hidden.csv", ".hidden", ".csv"},
+    {"a.", "a", "."},
+    {"x.csv.", "x.csv", "."},
+    {"noext", "noext", ""},
+    {"", "", ""},
+    {"my data.csv", "my data", ".csv"},
+};
+
+TEST(FileSplit, Cases) {
+  for (const auto& c : split_cases) {
+    SCOPED_TRACE(c.name);
+    merge::split_name split = merge::file_split(c.name);
+    EXPECT_EQ(split.stem, c.stem);
+    EXPECT_EQ(split.extension, c.extension);
+  }
+}
+
+std::tm calendar(int year, int month, int day, int hour, int minute, int second) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  return t;
+}
+
+TEST(OutputFileName, PaddedDateHourAndMinute) {
+  EXPECT_EQ(merge::output_file_name(calendar(2026, 1, 5, 7, 3, 59)), "2026-01-05 0703");
+  EXPECT_EQ(merge::output_file_name(calendar(2026, 12, 31, 23, 59, 0)), "2026-12-31 2359");
+  EXPECT_EQ(merge::output_file_name(calendar(2027, 10, 10, 0, 0, 0)), "2027-10-10 0000");
+}
+
+TEST(OutputFileName, LocalTimeNowIsPlausible) {
+  std::tm now = merge::local_time_now();
+  EXPECT_GE(now.tm_year + 1900, 2024);
+  EXPECT_GE(now.tm_mday, 1);
+  EXPECT_EQ(merge::output_file_name(now).size(), std::string_view("YYYY-MM-DD HHMM").size());
+}
+
+struct join_case {
+  std::string_view folder;
+  std::string_view name;
+  std::string_view joined;
+};
+
+TEST(JoinPath, AddsASeparatorOnlyWhenMissing) {
+  constexpr join_case cases[] = {
+      {"/tmp/in", "n.xlsx", "/tmp/in/n.xlsx"},
+      {"/tmp/in/", "n.xlsx", "/tmp/in/n.xlsx"},
+      {"/", "n.xlsx", "/n.xlsx"},
+      {"rel", "n.xlsx", "rel/n.xlsx"},
+      {" spaced ", "n.xlsx", " spaced /n.xlsx"},  // the folder is kept as typed
+#ifdef _WIN32
+      {"C:\\in\\", "n.xlsx", "C:\\in\\n.xlsx"},
+      {"C:\\in", "n.xlsx", "C:\\in\\n.xlsx"},
+#else
+      {"back\\", "n.xlsx", "back\\/n.xlsx"},  // a backslash is an ordinary character here
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_EQ(merge::join_path(c.folder, c.name), c.joined);
+  }
+}
+
+TEST(PathFromUtf8, KeepsNonAsciiNames) {
+  const std::string_view name = "caf\xC3\xA9 \xE2\x82\xAC.csv";
+  std::filesystem::path p = merge::path_from_utf8(name);
+  // (compared as a bool: the packaged GoogleTest cannot print u8string)
+  EXPECT_TRUE(p.u8string() == u8"caf\u00E9 \u20AC.csv");
+  EXPECT_EQ(merge::utf8_from_path(p), name);
+}
+
+}  // namespace

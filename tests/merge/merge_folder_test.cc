@@ -1,0 +1,208 @@
+#include "merge/merge_folder.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "merge/file_names.h"
+#include "run_error.h"
+#include "workbook_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder per test, removed afterwards.
+class MergeFolder : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "merge_folder_test_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  void write(const std::string& name, std::string_view bytes) {
+    std::ofstream out(folder_ / name, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good());
+  }
+
+  std::set<std::string> entries() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder_)) names.insert(e.path().filename().string());
+    return names;
+  }
+
+  // Runs the merge and checks the returned path: the folder, one separator,
+  // the time stamp of the run (either side of a minute boundary) and ".xlsx".
+  fs::path run_merge(std::string typed) {
+    std::string before = merge::output_file_name(merge::local_time_now());
+    std::string outpath = merge::merge_folder(typed);
+    std::string after = merge::output_file_name(merge::local_time_now());
+    std::string base = typed.ends_with('/') ? typed : typed + "/";
+    EXPECT_TRUE(outpath == base + before + ".xlsx" || outpath == base + after + ".xlsx")
+        << outpath;
+    return outpath;
+  }
+
+  // The message of the run_error that merging the folder throws, checking
+  // that nothing was written.
+  std::string merge_error() {
+    std::set<std::string> before = entries();
+    try {
+      merge::merge_folder(folder_.string());
+    } catch (const run_error& e) {
+      EXPECT_EQ(entries(), before);
+      return e.what();
+    }
+    return "no failure";
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(MergeFolder, OneSheetPerCsvFileInListingOrder) {
+  write("b.csv", "1,x\n");
+  write("a.csv", "2\n");
+  write("report.final.csv", "3\n");
+  write("notes.txt", "not,read\n");
+  write("data.CSV", "\xFF");      // skipped: would fail if read
+  write("data.csv.bak", "\xFF");
+  write(".csv", "\xFF");
+  write("empty.csv", "");
+  fs::create_directory(folder_ / "sub");
+
+  // The order is the file system's, not sorted.
+  std::vector<std::string> expected;
+  for (const auto& e : fs::directory_iterator(folder_)) {
+    std::string name = e.path().filename().string();
+    if (name.ends_with(".csv") && name != ".csv") expected.push_back(name.substr(0, name.size() - 4));
+  }
+
+  fs::path out = run_merge(folder_.string());
+  EXPECT_EQ(out.parent_path(), folder_);
+  std::vector<merge_test::sheet> sheets = merge_test::read_workbook(out);
+  std::vector<std::string> titles;
+  for (const auto& s : sheets) titles.push_back(s.title);
+  EXPECT_EQ(titles, expected);
+
+  const std::map<std::string, std::string> cells = {
+      {"b", "1[n 1|s x]"}, {"a", "1[n 2]"}, {"report.final", "1[n 3]"}, {"empty", ""}};
+  for (const auto& s : sheets) EXPECT_EQ(merge_test::dump(s), cells.at(s.title)) << s.title;
+}
+
+TEST_F(MergeFolder, FieldsAreTypedAndRowsFollowLines) {
+  write("t.csv",
+        "42, 42,007,0x1F,True,None,'a',1e400,x\r\n"
+        "\n"
+        "\"a\r\nb\",\"1,050\",,\"\"\n"
+        "\n"
+        "last");
+  fs::path out = run_merge(folder_.string() + "/");
+  std::vector<merge_test::sheet> sheets = merge_test::read_workbook(out);
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].title, "t");
+  EXPECT_EQ(merge_test::dump(sheets[0]),
+            "1[n 42|s  42|s 007|n 31|b true||s a|s inf|s x] "
+            "3[s a\nb|s 1,050|s |s ] "
+            "5[s last]");
+}
+
+TEST_F(MergeFolder, SheetCsvKeepsItsData) {
+  write("Sheet.csv", "1\n");
+  fs::path out = run_merge(folder_.string());
+  std::vector<merge_test::sheet> sheets = merge_test::read_workbook(out);
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].title, "Sheet (2)");  // the writer's title for a title in use
+  EXPECT_EQ(merge_test::dump(sheets[0]), "1[n 1]");
+}
+
+TEST_F(MergeFolder, SecondRunReplacesTheFirstAndIgnoresIt) {
+  write("a.csv", "1\n");
+  fs::path first = run_merge(folder_.string());
+  write("a.csv", "2\n");
+  fs::path second = run_merge(folder_.string());
+  if (first != second) GTEST_SKIP() << "the runs straddled a minute boundary";
+  std::vector<merge_test::sheet> sheets = merge_test::read_workbook(second);
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(merge_test::dump(sheets[0]), "1[n 2]");
+  EXPECT_EQ(entries().size(), 2u);
+}
+
+TEST_F(MergeFolder, NonAsciiByteFailsTheWholeAttempt) {
+  write("a.csv", "1\n");
+  write("b.csv", "1\ncaf\xC3\xA9\n");
+  write("c.csv", "1\n");
+  EXPECT_EQ(merge_error(), "b.csv: line 2: byte 0xC3 is not ASCII");
+}
+
+TEST_F(MergeFolder, ByteOrderMarkFails) {
+  write("a.csv", "\xEF\xBB\xBFx,y\n");
+  EXPECT_EQ(merge_error(), "a.csv: line 1: byte 0xEF is not ASCII");
+}
+
+TEST_F(MergeFolder, FolderNamedCsvFails) {
+  fs::create_directory(folder_ / "x.csv");
+  EXPECT_EQ(merge_error(), "x.csv: cannot read: Is a directory");
+}
+
+TEST_F(MergeFolder, RefusedValueNamesItsPlace) {
+  write("t.csv", "1,2\n3,...\n");
+  EXPECT_EQ(merge_error(), "t.csv: row 2, column 2: an ellipsis cannot be stored in a cell");
+}
+
+TEST_F(MergeFolder, LaterConversionFailureComesBeforeEarlierRefusal) {
+  // 2j alone would be refused when appended; the unhashable key in the next
+  // field fails first, during conversion.
+  write("t.csv", "2j,\"{[1]: 2}\"\n");
+  std::string message = merge_error();
+  EXPECT_TRUE(message.starts_with("t.csv: row 1, column 2: ")) << message;
+  write("t.csv", "2j,\"[1]\"\n");
+  EXPECT_EQ(merge_error(), "t.csv: row 1, column 1: a complex number cannot be stored in a cell");
+}
+
+TEST_F(MergeFolder, NoCsvFileFailsAtTheSave) {
+  write("notes.txt", "1\n");
+  std::string message = merge_error();
+  EXPECT_NE(message.find(".xlsx"), std::string::npos) << message;  // names the workbook
+}
+
+TEST_F(MergeFolder, ListingFailures) {
+  write("file", "");
+  std::string file = (folder_ / "file").string();
+  std::string missing = (folder_ / "missing").string();
+  try {
+    merge::merge_folder(file);
+    ADD_FAILURE() << "listing a file succeeded";
+  } catch (const run_error& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot list the folder " + file + ": Not a directory");
+  }
+  try {
+    merge::merge_folder(missing);
+    ADD_FAILURE() << "listing a missing folder succeeded";
+  } catch (const run_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "cannot list the folder " + missing + ": No such file or directory");
+  }
+}
+
+TEST_F(MergeFolder, NonAsciiFolderAndFileNames) {
+  fs::path inner = merge::path_from_utf8(folder_.string() + "/d\xC3\xA9j\xC3\xA0");
+  fs::create_directory(inner);
+  std::ofstream(inner / merge::path_from_utf8("\xE2\x82\xAC.csv")) << "1\n";
+  std::string typed = merge::utf8_from_path(inner);
+  fs::path out = run_merge(typed);
+  std::vector<merge_test::sheet> sheets = merge_test::read_workbook(out);
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].title, "\xE2\x82\xAC");
+}
+
+}  // namespace

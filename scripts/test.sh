@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine, builds csvmerge with its tests and runs
+# every test, then runs them again in a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer. Exits non-zero when any test fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh test
+(cd build && ctest --output-on-failure -j"$(nproc)")
+
+# The same tests under the sanitizers; LibreOffice's read-back is the same
+# there and only slow, so it runs once above.
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCSVMERGE_SANITIZE=ON >/dev/null
+cmake --build build-sanitize -j"$(nproc)"
+(cd build-sanitize && ctest --output-on-failure -j"$(nproc)" -E LibreOffice)

@@ -1,0 +1,36 @@
+// The whole exchange with the user.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/console.h"
+
+namespace app {
+
+inline constexpr std::string_view folder_prompt =
+    "Select the path of the folder (with .csv excel files):";
+inline constexpr std::string_view missing_message = "The path of the folder is not existent!\n";
+inline constexpr std::string_view error_prefix = "ERROR\xEF\xBC\x9A ";  // ends in U+FF1A
+inline constexpr std::string_view output_message = "The path of the output files: ";
+inline constexpr std::string_view closing_prompt = "******Click \"Enter\" to close window******";
+
+// What the dialogue needs of the rest of the program.
+struct dialogue_actions {
+  // Whether any entry exists at the typed path; false when the test cannot be made.
+  std::function<bool(const std::string&)> exists;
+  // One merge attempt: the saved workbook's path, or a thrown run_error.
+  std::function<std::string(const std::string&)> merge;
+};
+
+// Asks for a folder until one merge succeeds, reports it and waits for a
+// line. Returns the exit status: 0 after the closing wait, 1 when input
+// ends early (a diagnostic goes to `diagnostic`).
+int run_dialogue(const console_io& io, const dialogue_actions& actions,
+                 const std::function<void(std::string_view)>& diagnostic);
+
+// Whether anything (a folder, a file, any other entry, a dangling link
+// included) exists at a path given as UTF-8.
+bool entry_exists(const std::string& path_utf8);
+
+}  // namespace app

@@ -1,0 +1,118 @@
+#include "app/dialogue.h"
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "run_error.h"
+
+namespace {
+
+// A console that answers from a script and records everything written.
+struct scripted_console {
+  std::deque<std::string> answers;
+  std::string transcript;
+  std::string diagnostics;
+
+  app::console_io io() {
+    return {[this]() -> std::optional<std::string> {
+              if (answers.empty()) return std::nullopt;
+              std::string a = answers.front();
+              answers.pop_front();
+              return a;
+            },
+            [this](std::string_view text) { transcript += text; }};
+  }
+  std::function<void(std::string_view)> diagnostic() {
+    return [this](std::string_view text) { diagnostics += text; };
+  }
+};
+
+const std::string prompt = "Select the path of the folder (with .csv excel files):";
+const std::string missing = "The path of the folder is not existent!\n";
+const std::string closing = "******Click \"Enter\" to close window******";
+
+TEST(Dialogue, RetriesUntilOneMergeSucceeds) {
+  scripted_console console;
+  console.answers = {"", "nowhere", "bad", "good", "anything at all"};
+  std::vector<std::string> merged;
+  app::dialogue_actions actions{
+      [](const std::string& p) { return p == "bad" || p == "good"; },
+      [&](const std::string& p) -> std::string {
+        merged.push_back(p);
+        if (p == "bad") throw run_error("x.csv: line 2: byte 0xC3 is not ASCII");
+        return "good/2026-12-15 0555.xlsx";
+      }};
+  EXPECT_EQ(app::run_dialogue(console.io(), actions, console.diagnostic()), 0);
+  EXPECT_EQ(console.transcript,
+            prompt + missing + prompt + missing + prompt +
+                "ERROR\xEF\xBC\x9A x.csv: line 2: byte 0xC3 is not ASCII\n" + prompt +
+                "The path of the output files: good/2026-12-15 0555.xlsx\n" + closing);
+  EXPECT_EQ(merged, (std::vector<std::string>{"bad", "good"}));
+  EXPECT_TRUE(console.answers.empty());
+  EXPECT_EQ(console.diagnostics, "");
+}
+
+TEST(Dialogue, EmptyErrorMessageKeepsPrefixAndSpace) {
+  scripted_console console;
+  console.answers = {"a", "a", ""};
+  int calls = 0;
+  app::dialogue_actions actions{[](const std::string&) { return true; },
+                                [&](const std::string&) -> std::string {
+                                  if (++calls == 1) throw run_error("");
+                                  return "a/out.xlsx";
+                                }};
+  EXPECT_EQ(app::run_dialogue(console.io(), actions, console.diagnostic()), 0);
+  EXPECT_EQ(console.transcript, prompt + "ERROR\xEF\xBC\x9A \n" + prompt +
+                                    "The path of the output files: a/out.xlsx\n" + closing);
+}
+
+TEST(Dialogue, EndOfInputIsNotANormalEnd) {
+  app::dialogue_actions actions{[](const std::string&) { return true; },
+                                [](const std::string&) -> std::string { return "out.xlsx"; }};
+  {
+    scripted_console console;  // nothing typed at all
+    EXPECT_NE(app::run_dialogue(console.io(), actions, console.diagnostic()), 0);
+    EXPECT_EQ(console.transcript, prompt);
+    EXPECT_NE(console.diagnostics, "");
+  }
+  {
+    scripted_console console;  // input ends at the closing prompt
+    console.answers = {"folder"};
+    EXPECT_NE(app::run_dialogue(console.io(), actions, console.diagnostic()), 0);
+    EXPECT_EQ(console.transcript,
+              prompt + "The path of the output files: out.xlsx\n" + closing);
+    EXPECT_NE(console.diagnostics, "");
+  }
+}
+
+TEST(Console, StripsOneLineTerminatorOnly) {
+  EXPECT_EQ(app::strip_line_end("abc\n"), "abc");
+  EXPECT_EQ(app::strip_line_end("abc\r\n"), "abc");
+  EXPECT_EQ(app::strip_line_end(" \"abc\" \n"), " \"abc\" ");
+  EXPECT_EQ(app::strip_line_end("abc"), "abc");
+  EXPECT_EQ(app::strip_line_end("abc\n\n"), "abc\n");
+  EXPECT_EQ(app::strip_line_end(""), "");
+}
+
+TEST(EntryExists, AnyEntryCountsAndUntestablePathsDoNot) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / "csvmerge-entry-exists";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "sub");
+  std::ofstream(dir / "file.txt") << "x";
+  fs::create_symlink(dir / "gone", dir / "dangling");
+  EXPECT_TRUE(app::entry_exists(dir.string()));
+  EXPECT_TRUE(app::entry_exists((dir / "sub").string()));
+  EXPECT_TRUE(app::entry_exists((dir / "file.txt").string()));
+  EXPECT_TRUE(app::entry_exists((dir / "dangling").string()));
+  EXPECT_FALSE(app::entry_exists((dir / "missing").string()));
+  EXPECT_FALSE(app::entry_exists(" " + dir.string()));
+  EXPECT_FALSE(app::entry_exists("\"" + dir.string() + "\""));
+  EXPECT_FALSE(app::entry_exists(""));
+  EXPECT_FALSE(app::entry_exists(dir.string() + std::string(1, '\0') + "x"));
+  fs::remove_all(dir);
+}
+
+}  // namespace

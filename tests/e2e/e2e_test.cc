@@ -1,0 +1,195 @@
+// The built tool driven through its dialogue, with workbooks read back by an
+// independent reader.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <algorithm>
+#include <regex>
+#include <set>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "tool_runner.h"
+#include "xlsx_reader.h"
+
+namespace {
+
+using e2e::run_tool;
+using e2e::scratch_folder;
+using test_support::read_cell;
+
+const std::string prompt = "Select the path of the folder (with .csv excel files):";
+const std::string missing = "The path of the folder is not existent!\n";
+const std::string error_prefix = "ERROR\xEF\xBC\x9A ";
+const std::string closing = "******Click \"Enter\" to close window******";
+
+// The tail of a successful transcript, and the workbook path it names.
+std::string success_tail(const std::string& out, std::string* outpath) {
+  static const std::regex tail(
+      "The path of the output files: (.*/[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{4}\\.xlsx)\n" +
+      std::regex_replace(closing, std::regex(R"([*"])"), R"(\$&)") + "$");
+  std::smatch m;
+  if (!std::regex_search(out, m, tail)) return "";
+  *outpath = m[1];
+  return m[0];
+}
+
+read_cell num(const std::string& v) { return {"n", v}; }
+read_cell text(const std::string& v) { return {"s", v}; }
+read_cell boolean(bool b) { return {"b", b ? "1" : "0"}; }
+
+TEST(Tool, MergesEveryCsvIntoOneWorkbook) {
+  scratch_folder dir("merges");
+  dir.write("a.csv", "1,x,3.25\r\nTrue,None,\"q,\"\"uoted\"\"\"\r\n\r\n-7, 7,007\r\n");
+  dir.write("b.csv", "0x1F,1e400,1_000\n");
+  dir.write("notes.txt", "1,2\n");
+  dir.write("data.CSV", "1\n");
+  auto run = run_tool(dir.path(), "/no/such/folder\n" + dir.path().string() + "\n\n");
+  std::string outpath;
+  std::string tail = success_tail(run.out, &outpath);
+  ASSERT_NE(tail, "") << run.out;
+  EXPECT_EQ(run.out, prompt + missing + prompt + tail);
+  EXPECT_EQ(outpath.substr(0, dir.path().string().size() + 1), dir.path().string() + "/");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err, "");
+
+  auto book = test_support::read_xlsx(outpath);
+  ASSERT_EQ(book.sheets.size(), 2u);
+  // Sheets follow the folder listing, which need not be alphabetical.
+  std::set<std::string> titles{book.sheets[0].title, book.sheets[1].title};
+  EXPECT_EQ(titles, (std::set<std::string>{"a", "b"}));
+  const auto& a = book.sheets[0].title == "a" ? book.sheets[0] : book.sheets[1];
+  const auto& b = book.sheets[0].title == "a" ? book.sheets[1] : book.sheets[0];
+  ASSERT_EQ(a.rows.size(), 4u);
+  EXPECT_EQ(a.rows[0], (std::map<std::uint32_t, read_cell>{{1, num("1")}, {2, text("x")}, {3, num("3.25")}}));
+  EXPECT_EQ(a.rows[1], (std::map<std::uint32_t, read_cell>{{1, boolean(true)}, {3, text("q,\"uoted\"")}}));
+  EXPECT_TRUE(a.rows[2].empty());
+  EXPECT_EQ(a.rows[3], (std::map<std::uint32_t, read_cell>{{1, num("-7")}, {2, text(" 7")}, {3, text("007")}}));
+  ASSERT_EQ(b.rows.size(), 1u);
+  EXPECT_EQ(b.rows[0], (std::map<std::uint32_t, read_cell>{{1, num("31")}, {2, text("inf")}, {3, num("1000")}}));
+}
+
+TEST(Tool, FailedAttemptsAreReportedAndAskedAgain) {
+  scratch_folder bad("bad");
+  bad.write("ok.csv", "1\n");
+  bad.write("sales.csv", "1,2\n3,caf\xC3\xA9\n");
+  scratch_folder empty("empty");
+  empty.write("readme.txt", "x");
+  scratch_folder good("good");
+  good.write("g.csv", "5\n");
+  std::string input = bad.path().string() + "\n" + bad.path().string() + "\n" + empty.path().string() +
+                      "\n" + (good.path() / "g.csv").string() + "\n" + good.path().string() + "\nbye\n";
+  auto run = run_tool(good.path(), input);
+  std::string outpath;
+  std::string tail = success_tail(run.out, &outpath);
+  ASSERT_NE(tail, "") << run.out;
+  std::string not_ascii = error_prefix + "sales.csv: line 2: byte 0xC3 is not ASCII\n";
+  std::string expected_start = prompt + not_ascii + prompt + not_ascii + prompt + error_prefix;
+  ASSERT_EQ(run.out.substr(0, expected_start.size()), expected_start) << run.out;
+  // The rest: the empty folder's save failure, the listing failure of a file, then success.
+  std::string rest = run.out.substr(expected_start.size());
+  auto lines_before_tail = rest.substr(0, rest.size() - tail.size());
+  EXPECT_EQ(std::count(lines_before_tail.begin(), lines_before_tail.end(), '\n'), 2) << rest;
+  EXPECT_NE(lines_before_tail.find("\n" + prompt + error_prefix), std::string::npos) << rest;
+  EXPECT_EQ(lines_before_tail.substr(lines_before_tail.size() - prompt.size()), prompt);
+  EXPECT_EQ(run.exit_status, 0);
+  // Nothing of a failed attempt survives.
+  EXPECT_EQ(bad.names(), (std::vector<std::string>{"ok.csv", "sales.csv"}));
+  EXPECT_EQ(empty.names(), (std::vector<std::string>{"readme.txt"}));
+  EXPECT_EQ(good.names().size(), 2u);
+}
+
+TEST(Tool, RefusedValueNamesFileRowAndColumn) {
+  scratch_folder dir("refused");
+  dir.write("sales.csv", "a,b\n1,2j\n");
+  auto run = run_tool(dir.path(), dir.path().string() + "\n");
+  EXPECT_EQ(run.out, prompt + error_prefix + "sales.csv: row 2, column 2: a complex number cannot be stored in a cell\n" +
+                         prompt);
+  EXPECT_NE(run.exit_status, 0);
+  EXPECT_NE(run.err, "");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"sales.csv"}));
+}
+
+TEST(Tool, RelativePathAndTypedPathTakenAsTyped) {
+  scratch_folder dir("relative");
+  dir.write("sub/r.csv", "1\n");
+  auto run = run_tool(dir.path(), " sub\n\"sub\"\nsub/\n\n");
+  std::string outpath;
+  std::string tail = success_tail(run.out, &outpath);
+  ASSERT_NE(tail, "") << run.out;
+  EXPECT_EQ(run.out, prompt + missing + prompt + missing + prompt + tail);
+  // A path that already ends in a separator gets none added.
+  EXPECT_EQ(outpath.substr(0, 4), "sub/");
+  EXPECT_NE(outpath[4], '/');
+  EXPECT_EQ(test_support::read_xlsx((dir.path() / outpath).string()).sheets.at(0).title, "r");
+}
+
+TEST(Tool, SecondMergeInTheSameMinuteReplacesTheFirst) {
+  scratch_folder dir("twice");
+  dir.write("t.csv", "1\n");
+  auto first = run_tool(dir.path(), dir.path().string() + "\n\n");
+  dir.write("t.csv", "2\n");
+  auto second = run_tool(dir.path(), dir.path().string() + "\n\n");
+  std::string p1, p2;
+  ASSERT_NE(success_tail(first.out, &p1), "");
+  ASSERT_NE(success_tail(second.out, &p2), "");
+  if (p1 != p2) GTEST_SKIP() << "the minute turned between the two runs";
+  EXPECT_EQ(dir.names().size(), 2u);
+  EXPECT_EQ(test_support::read_xlsx(p2).sheets.at(0).rows.at(0).at(1), num("2"));
+}
+
+// Ctrl+C ends the program at once: no error line, no retry, and the folder as it was.
+TEST(Tool, InterruptLeavesTheFolderAsItWas) {
+  scratch_folder dir("interrupt");
+  std::string big;
+  for (int i = 0; i < 400000; ++i) big += std::to_string(i) + ",word" + std::to_string(i % 97) + ",3.5,True\n";
+  dir.write("big.csv", big);
+  for (int delay_ms : {0, 50, 150, 400}) {
+    SCOPED_TRACE(delay_ms);
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      close(in[1]);
+      close(out[0]);
+      execl(CSVMERGE_EXE, CSVMERGE_EXE, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    if (delay_ms > 0) {
+      std::string line = dir.path().string() + "\n";
+      ASSERT_EQ(write(in[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms + 20));
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(in[1]);
+    std::string transcript;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0) transcript.append(buf, static_cast<std::size_t>(n));
+    close(out[0]);
+    bool exited_zero = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    EXPECT_FALSE(exited_zero);
+    EXPECT_EQ(transcript.find("ERROR"), std::string::npos) << transcript;
+    // Either the merge was stopped (only the CSV file) or it had finished
+    // before the interrupt (the CSV file and a complete workbook); never a
+    // temporary file.
+    auto names = dir.names();
+    for (const auto& name : names) EXPECT_TRUE(name == "big.csv" || name.ends_with(".xlsx")) << name;
+    for (const auto& name : names) {
+      if (name.ends_with(".xlsx")) {
+        EXPECT_NO_THROW(test_support::read_xlsx((dir.path() / name).string()));
+      }
+    }
+  }
+}
+
+}  // namespace

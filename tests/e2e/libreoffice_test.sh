@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# LibreOffice Calc, a real client, reads a workbook made by the tool and
+# writes every sheet back as CSV; the values must be the ones merged.
+# Usage: libreoffice_test.sh PATH-TO-csvmerge
+set -euo pipefail
+tool=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/in" "$work/out" "$work/profile"
+
+printf '1,2.5,True\r\nNone,text with space ,-7\r\n0x1F,007,"a,b"\r\n12345678901234567890,1e400,False\r\n' > "$work/in/first.csv"
+printf 'x,y\n3.25,0.1\n\n1e-7,"multi\nline"\n' > "$work/in/second.csv"
+printf 'caf,_x0041_,<&>\n' > "$work/in/Sheet.csv"
+
+printf '%s\n\n' "$work/in" | (cd "$work" && "$tool") > "$work/transcript"
+book=$(ls "$work/in"/*.xlsx)
+
+# Filter options: comma, double quote, UTF-8, from line 1, raw values (not as
+# shown), and -1: every sheet to a file of its own, named after the sheet.
+HOME="$work/profile" soffice --headless --norestore \
+  "-env:UserInstallation=file://$work/profile" \
+  --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' \
+  --outdir "$work/out" "$book" > "$work/soffice.log" 2>&1 || { cat "$work/soffice.log"; exit 1; }
+
+base=$(basename "$book" .xlsx)
+status=0
+check() {  # sheet title, expected CSV
+  local got="$work/out/$base-$1.csv"
+  if [ ! -f "$got" ]; then
+    echo "missing sheet $1; LibreOffice wrote: $(ls "$work/out")"
+    status=1
+    return
+  fi
+  if ! diff <(printf '%s' "$2") "$got"; then
+    echo "sheet $1 differs"
+    status=1
+  fi
+}
+check first $'1,2.5,TRUE\n,text with space ,-7\n31,007,"a,b"\n12345678901234567890,inf,FALSE\n'
+check second $'x,y\n3.25,0.1\n,\n0.0000001,"multi\nline"\n'
+check 'Sheet (2)' $'caf,_x0041_,<&>\n'
+[ "$(ls "$work/out" | wc -l)" -eq 3 ] || { echo "expected 3 sheets: $(ls "$work/out")"; status=1; }
+exit $status

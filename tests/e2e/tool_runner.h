@@ -1,0 +1,35 @@
+// Runs the built tool as a user would: in a folder, with typed lines piped in.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct tool_run {
+  std::string out;  // everything written to standard output
+  std::string err;  // everything written to standard error
+  int exit_status = -1;  // exit code, or 128 + signal number
+};
+
+// Starts the tool in `cwd`, writes `input` to its standard input, closes it,
+// and waits for the end.
+tool_run run_tool(const std::filesystem::path& cwd, const std::string& input);
+
+// A fresh, empty folder for one test; removed with its contents at the end.
+class scratch_folder {
+ public:
+  explicit scratch_folder(const std::string& name);
+  ~scratch_folder();
+  const std::filesystem::path& path() const { return path_; }
+  // Writes a file below the folder (creating subfolders) with exact bytes.
+  void write(const std::string& relative, const std::string& bytes) const;
+  // Names of the folder's entries, sorted.
+  std::vector<std::string> names() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,139 @@
+#include "xlsx_reader.h"
+
+#include <pugixml.hpp>
+#include <stdexcept>
+#include <zip.h>
+
+namespace test_support {
+
+namespace {
+
+std::string decode_escapes(const std::string& s) {
+  // _xHHHH_ stands for the UTF-16 code unit HHHH; only BMP values occur here.
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && s[i + 6] == '_') {
+      bool hex = true;
+      for (std::size_t k = i + 2; k < i + 6; ++k) hex = hex && std::isxdigit(static_cast<unsigned char>(s[k]));
+      if (hex) {
+        unsigned cp = std::stoul(s.substr(i + 2, 4), nullptr, 16);
+        if (cp < 0x80) {
+          out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+          out += static_cast<char>(0xC0 | (cp >> 6));
+          out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+          out += static_cast<char>(0xE0 | (cp >> 12));
+          out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+          out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        i += 7;
+        continue;
+      }
+    }
+    out += s[i++];
+  }
+  return out;
+}
+
+std::string text_of(const pugi::xml_node& node) {
+  // Plain <t> or rich-text runs <r><t>.
+  std::string text;
+  if (auto t = node.child("t")) text += t.text().get();
+  for (auto r : node.children("r")) text += r.child("t").text().get();
+  return decode_escapes(text);
+}
+
+pugi::xml_document parse(const std::map<std::string, std::string>& parts, const std::string& name) {
+  auto it = parts.find(name);
+  if (it == parts.end()) throw std::runtime_error("missing part " + name);
+  pugi::xml_document doc;
+  auto result = doc.load_buffer(it->second.data(), it->second.size(), pugi::parse_default | pugi::parse_ws_pcdata);
+  if (!result) throw std::runtime_error("malformed XML in " + name + ": " + result.description());
+  return doc;
+}
+
+}  // namespace
+
+std::uint32_t column_of(const std::string& reference) {
+  std::uint32_t col = 0;
+  for (char c : reference) {
+    if (c < 'A' || c > 'Z') break;
+    col = col * 26 + static_cast<std::uint32_t>(c - 'A' + 1);
+  }
+  return col;
+}
+
+read_workbook read_xlsx(const std::string& path) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  if (!archive) throw std::runtime_error("libzip cannot open " + path + " (error " + std::to_string(error) + ")");
+  read_workbook book;
+  zip_int64_t n = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    zip_stat_t st;
+    zip_stat_index(archive, i, 0, &st);
+    zip_file_t* f = zip_fopen_index(archive, i, 0);
+    if (!f) {
+      zip_close(archive);
+      throw std::runtime_error(std::string("cannot open entry ") + st.name);
+    }
+    std::string data(st.size, '\0');
+    zip_int64_t got = zip_fread(f, data.data(), st.size);
+    zip_fclose(f);
+    if (got != static_cast<zip_int64_t>(st.size)) {
+      zip_close(archive);
+      throw std::runtime_error(std::string("short read of ") + st.name);
+    }
+    book.parts[st.name] = std::move(data);
+  }
+  zip_close(archive);
+
+  std::vector<std::string> shared;
+  if (book.parts.count("xl/sharedStrings.xml")) {
+    auto sst = parse(book.parts, "xl/sharedStrings.xml");
+    for (auto si : sst.child("sst").children("si")) shared.push_back(text_of(si));
+  }
+  auto rels = parse(book.parts, "xl/_rels/workbook.xml.rels");
+  std::map<std::string, std::string> targets;
+  for (auto rel : rels.child("Relationships").children("Relationship"))
+    targets[rel.attribute("Id").value()] = rel.attribute("Target").value();
+  auto wb = parse(book.parts, "xl/workbook.xml");
+  for (auto s : wb.child("workbook").child("sheets").children("sheet")) {
+    read_sheet sheet;
+    sheet.title = s.attribute("name").value();
+    std::string target = targets.at(s.attribute("r:id").value());
+    if (target.rfind("/", 0) == 0) target = target.substr(1);
+    else target = "xl/" + target;
+    auto ws = parse(book.parts, target);
+    std::uint32_t next_row = 1;
+    for (auto row : ws.child("worksheet").child("sheetData").children("row")) {
+      std::uint32_t r = row.attribute("r") ? row.attribute("r").as_uint() : next_row;
+      next_row = r + 1;
+      if (sheet.rows.size() < r) sheet.rows.resize(r);
+      auto& cells = sheet.rows[r - 1];
+      std::uint32_t next_col = 1;
+      for (auto c : row.children("c")) {
+        std::uint32_t col = c.attribute("r") ? column_of(c.attribute("r").value()) : next_col;
+        next_col = col + 1;
+        std::string t = c.attribute("t") ? c.attribute("t").value() : "n";
+        read_cell cell;
+        if (t == "inlineStr") {
+          cell = {"s", text_of(c.child("is"))};
+        } else if (t == "s") {
+          cell = {"s", shared.at(c.child("v").text().as_uint())};
+        } else if (t == "str") {
+          cell = {"str", decode_escapes(c.child("v").text().get())};
+        } else {
+          if (!c.child("v")) continue;  // a styled cell without a value
+          cell = {t, c.child("v").text().get()};
+        }
+        cells[col] = cell;
+      }
+    }
+    book.sheets.push_back(std::move(sheet));
+  }
+  return book;
+}
+
+}  // namespace test_support

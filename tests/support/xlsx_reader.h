@@ -1,0 +1,36 @@
+// An independent reader of saved workbooks for tests, built on libzip and
+// pugixml only: it shares no code with the writer it checks.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+struct read_cell {
+  std::string type;   // "n" number, "b" boolean, "s" text (inline or shared), "str"
+  std::string value;  // number as written, "0"/"1", or the text with _xHHHH_ decoded
+  bool operator==(const read_cell&) const = default;
+};
+
+struct read_sheet {
+  std::string title;
+  // rows[r] holds the cells of row r+1 by column (1-based); rows without
+  // cells stay empty. Only rows up to the last written one are present.
+  std::vector<std::map<std::uint32_t, read_cell>> rows;
+};
+
+struct read_workbook {
+  std::vector<read_sheet> sheets;
+  std::map<std::string, std::string> parts;  // every zip entry's uncompressed bytes
+};
+
+// Reads a workbook; throws std::runtime_error when the package is unreadable.
+read_workbook read_xlsx(const std::string& path);
+
+// "A" -> 1, "AB" -> 28; the column of a cell reference such as "AB12".
+std::uint32_t column_of(const std::string& reference);
+
+}  // namespace test_support

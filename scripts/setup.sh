@@ -6,20 +6,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake make pkg-config zlib1g-dev unicode-data)
+# Installed without their recommended packages: the Windows cross build and
+# wine, which runs the Windows executable in a test, need none of them.
+lean=()
 if [ "${1:-run}" = test ]; then
   packages+=(libgtest-dev libzip-dev libpugixml-dev libreoffice-calc-nogui)
+  lean+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64)
 fi
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+bash scripts/install-packages.sh "${packages[@]}"
+if [ ${#lean[@]} -gt 0 ]; then
+  bash scripts/install-packages.sh --lean "${lean[@]}"
 fi
 
 tests=OFF

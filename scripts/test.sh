@@ -8,7 +8,8 @@ bash scripts/setup.sh test
 (cd build && ctest --output-on-failure -j"$(nproc)")
 
 # The same tests under the sanitizers; LibreOffice's read-back is the same
-# there and only slow, so it runs once above.
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCSVMERGE_SANITIZE=ON >/dev/null
+# there and only slow, and the Windows executable is not built with them,
+# so both run once above.
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCSVMERGE_SANITIZE=ON -DCSVMERGE_WINDOWS_TEST=OFF >/dev/null
 cmake --build build-sanitize -j"$(nproc)"
 (cd build-sanitize && ctest --output-on-failure -j"$(nproc)" -E LibreOffice)

@@ -45,7 +45,7 @@ void write_standard(std::string_view text) {
 #ifdef _WIN32
 // A real console hands over typed text as UTF-16 and shows UTF-16, whatever
 // its code page, so a typed path and the full-width colon of the error line
-// come through intact. Pipes and files carry the UTF-8 bytes as they are.
+// come through intact. Pipes and files carry UTF-8 bytes.
 
 bool is_console(HANDLE handle) {
   DWORD mode;
@@ -73,6 +73,14 @@ std::optional<std::string> read_console_line() {
   return strip_line_end(utf8_from_wide(line));
 }
 
+// Windows names are UTF-16, so bytes that are no UTF-8 can name no file;
+// the path library would throw on them. They become U+FFFD here.
+std::optional<std::string> read_piped_line() {
+  std::optional<std::string> line = read_standard_line();
+  if (line) *line = utf8_from_wide(wide_from_utf8(*line));
+  return line;
+}
+
 void write_console(std::string_view text) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   std::wstring wide = wide_from_utf8(text);
@@ -95,7 +103,7 @@ void write_console(std::string_view text) {
 
 #ifdef _WIN32
 console_io standard_console() {
-  console_io io{read_standard_line, write_standard};
+  console_io io{read_piped_line, write_standard};
   // Binary mode: the bytes as they are, with no CR LF folding and no
   // Ctrl+Z taken for the end; strip_line_end deals with CR LF.
   if (is_console(GetStdHandle(STD_INPUT_HANDLE))) {

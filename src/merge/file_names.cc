@@ -1,5 +1,9 @@
 #include "merge/file_names.h"
 
+#ifdef _WIN32
+#include "utf16.h"
+#endif
+
 namespace merge {
 
 split_name file_split(std::string_view name) {
@@ -27,21 +31,27 @@ std::string output_file_name(const std::tm& time) {
   return std::string(text, n);
 }
 
-bool is_path_separator(char c) {
-#ifdef _WIN32
-  return c == '/' || c == '\\';
-#else
-  return c == '/';
-#endif
-}
-
-std::string join_path(std::string_view folder, std::string_view name) {
+std::string join_path(std::string_view folder, std::string_view name,
+                      std::string_view separators) {
   std::string joined(folder);
-  if (folder.empty() || !is_path_separator(folder.back())) joined += path_separator;
+  if (folder.empty() || separators.find(folder.back()) == std::string_view::npos) {
+    joined += separators.front();
+  }
   joined += name;
   return joined;
 }
 
+#ifdef _WIN32
+// The wide names of Windows, through the one UTF-8/UTF-16 conversion that
+// never throws (the library's own throws on ill-formed text).
+std::filesystem::path path_from_utf8(std::string_view utf8) {
+  return std::filesystem::path(wide_from_utf8(utf8));
+}
+
+std::string utf8_from_path(const std::filesystem::path& path) {
+  return utf8_from_wide(path.native());
+}
+#else
 std::filesystem::path path_from_utf8(std::string_view utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
@@ -50,5 +60,6 @@ std::string utf8_from_path(const std::filesystem::path& path) {
   std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
 }
+#endif
 
 }  // namespace merge

@@ -25,24 +25,27 @@ std::tm local_time_now();
 // "YYYY-MM-DD HHMM" (zero-padded, 24-hour clock, no seconds).
 std::string output_file_name(const std::tm& time);
 
+// The characters that separate path parts; join_path adds the first one.
+// Windows takes '/' as well as '\\'.
+inline constexpr std::string_view posix_separators = "/";
+inline constexpr std::string_view windows_separators = "\\/";
 #ifdef _WIN32
-inline constexpr char path_separator = '\\';
+inline constexpr std::string_view path_separators = windows_separators;
 #else
-inline constexpr char path_separator = '/';
+inline constexpr std::string_view path_separators = posix_separators;
 #endif
 
-// Whether `c` separates path parts on this platform ('/', and on Windows
-// '\\' as well).
-bool is_path_separator(char c);
+// `folder` and `name` joined by the first of `separators`, or directly when
+// `folder` already ends in one of them. The folder is kept as typed.
+std::string join_path(std::string_view folder, std::string_view name,
+                      std::string_view separators = path_separators);
 
-// `folder` and `name` joined by path_separator, or directly when `folder` already ends
-// in a separator. The folder is kept as typed.
-std::string join_path(std::string_view folder, std::string_view name);
-
-// A path from UTF-8 text, whatever the platform's narrow encoding.
+// A path from UTF-8 text, whatever the platform's narrow encoding. On
+// Windows, bytes that are no UTF-8 become U+FFFD (they can name no file).
 std::filesystem::path path_from_utf8(std::string_view utf8);
 
-// A path's text as UTF-8.
+// A path's text as UTF-8. On Windows, an unpaired surrogate in a name
+// becomes U+FFFD.
 std::string utf8_from_path(const std::filesystem::path& path);
 
 }  // namespace merge

@@ -1,6 +1,6 @@
 // The workbook file being saved: a temporary file beside the target,
 // renamed over it once complete. All calls to the operating system live in
-// output_file.cc, so a port replaces that one file.
+// output_file.cc (POSIX) and output_file_windows.cc.
 #pragma once
 
 #include <filesystem>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -65,28 +66,33 @@ TEST(OutputFileName, LocalTimeNowIsPlausible) {
 }
 
 struct join_case {
+  std::string_view separators;
   std::string_view folder;
   std::string_view name;
   std::string_view joined;
 };
 
+// Both separator sets run on every platform.
+constexpr join_case join_cases[] = {
+    {merge::posix_separators, "/tmp/in", "n.xlsx", "/tmp/in/n.xlsx"},
+    {merge::posix_separators, "/tmp/in/", "n.xlsx", "/tmp/in/n.xlsx"},
+    {merge::posix_separators, "/", "n.xlsx", "/n.xlsx"},
+    {merge::posix_separators, "rel", "n.xlsx", "rel/n.xlsx"},
+    {merge::posix_separators, " spaced ", "n.xlsx", " spaced /n.xlsx"},  // kept as typed
+    {merge::posix_separators, "back\\", "n.xlsx", "back\\/n.xlsx"},  // an ordinary character
+    {merge::windows_separators, "C:\\in", "n.xlsx", "C:\\in\\n.xlsx"},
+    {merge::windows_separators, "C:\\in\\", "n.xlsx", "C:\\in\\n.xlsx"},
+    {merge::windows_separators, "C:/in/", "n.xlsx", "C:/in/n.xlsx"},
+    {merge::windows_separators, "C:/in", "n.xlsx", "C:/in\\n.xlsx"},
+    {merge::windows_separators, "C:\\", "n.xlsx", "C:\\n.xlsx"},
+    {merge::windows_separators, "C:", "n.xlsx", "C:\\n.xlsx"},
+    {merge::windows_separators, "\\\\server\\share", "n.xlsx", "\\\\server\\share\\n.xlsx"},
+};
+
 TEST(JoinPath, AddsASeparatorOnlyWhenMissing) {
-  constexpr join_case cases[] = {
-      {"/tmp/in", "n.xlsx", "/tmp/in/n.xlsx"},
-      {"/tmp/in/", "n.xlsx", "/tmp/in/n.xlsx"},
-      {"/", "n.xlsx", "/n.xlsx"},
-      {"rel", "n.xlsx", "rel/n.xlsx"},
-      {" spaced ", "n.xlsx", " spaced /n.xlsx"},  // the folder is kept as typed
-#ifdef _WIN32
-      {"C:\\in\\", "n.xlsx", "C:\\in\\n.xlsx"},
-      {"C:\\in", "n.xlsx", "C:\\in\\n.xlsx"},
-#else
-      {"back\\", "n.xlsx", "back\\/n.xlsx"},  // a backslash is an ordinary character here
-#endif
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.folder);
-    EXPECT_EQ(merge::join_path(c.folder, c.name), c.joined);
+  for (const auto& c : join_cases) {
+    SCOPED_TRACE(std::string(c.folder) + " with separators " + std::string(c.separators));
+    EXPECT_EQ(merge::join_path(c.folder, c.name, c.separators), c.joined);
   }
 }
 

@@ -1,0 +1,315 @@
+// The cross-built csvmerge.exe run under wine, as a Windows user would run
+// it with piped input: folder and file names outside ASCII, typed paths with
+// either separator, failed attempts, a merge, and the workbook read back.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "xlsx_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::read_cell;
+
+const std::string prompt = "Select the path of the folder (with .csv excel files):";
+const std::string missing = "The path of the folder is not existent!\n";
+const std::string error_prefix = "ERROR\xEF\xBC\x9A ";
+const std::string output_message = "The path of the output files: ";
+const std::string closing = "******Click \"Enter\" to close window******";
+
+// Runs a program to its end with the given standard input and output files.
+int run_program(const std::vector<std::string>& argv, const fs::path& cwd, const fs::path& in,
+                const fs::path& out, const fs::path& err) {
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int fds[3] = {open(in.c_str(), O_RDONLY), open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                  open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
+    for (int i = 0; i < 3; ++i) {
+      if (fds[i] < 0 || dup2(fds[i], i) < 0) _exit(126);
+      close(fds[i]);
+    }
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f << bytes;
+}
+
+// The wine prefix lives in the build folder and is made once; no display is
+// used, and no wine process outlives the test.
+class wine_environment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    setenv("WINEPREFIX", WINE_PREFIX, 1);
+    setenv("WINEDEBUG", "-all", 1);
+    // No Mono, no Gecko, no menu entries: none of them is needed, and the
+    // first two would be offered for download.
+    setenv("WINEDLLOVERRIDES", "mscoree,mshtml,winemenubuilder.exe=d", 1);
+    // Wine reads command-line arguments and file names in the locale's
+    // encoding: make it UTF-8, whatever the caller's.
+    setenv("LC_ALL", "C.UTF-8", 1);
+    if (!std::getenv("HOME")) setenv("HOME", SCRATCH_FOLDER, 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    fs::create_directories(SCRATCH_FOLDER);
+    fs::path in = fs::path(SCRATCH_FOLDER) / "empty-input";
+    write_file(in, "");
+    if (!fs::exists(fs::path(WINE_PREFIX) / "system.reg")) {
+      int status = run_program({WINE_PROGRAM, "wineboot", "--init"}, SCRATCH_FOLDER, in,
+                               fs::path(SCRATCH_FOLDER) / "wineboot.out",
+                               fs::path(SCRATCH_FOLDER) / "wineboot.err");
+      ASSERT_EQ(status, 0) << read_file(fs::path(SCRATCH_FOLDER) / "wineboot.err");
+    }
+  }
+  // Waits until the wine server, and with it every wine process, has ended.
+  void TearDown() override {
+    fs::path scratch(SCRATCH_FOLDER);
+    run_program({WINESERVER_PROGRAM, "-w"}, scratch, scratch / "empty-input",
+                scratch / "wineserver.out", scratch / "wineserver.err");
+  }
+};
+
+[[maybe_unused]] const auto* const wine_env = ::testing::AddGlobalTestEnvironment(new wine_environment);
+
+struct exe_run {
+  std::string out;  // standard output, CR LF line ends folded to LF
+  std::string err;
+  int exit_status = -1;
+};
+
+// Runs csvmerge.exe under wine with `input` piped in.
+exe_run run_exe(const std::string& input) {
+  fs::path scratch(SCRATCH_FOLDER);
+  write_file(scratch / "input", input);
+  exe_run run;
+  run.exit_status = run_program({WINE_PROGRAM, CSVMERGE_WINDOWS_EXE}, scratch, scratch / "input",
+                                scratch / "output", scratch / "errors");
+  std::string out = read_file(scratch / "output");
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n') continue;
+    run.out += out[i];
+  }
+  run.err = read_file(scratch / "errors");
+  return run;
+}
+
+// The path that a Windows program under wine uses for a folder here.
+std::string windows_path(const fs::path& path) {
+  std::string p = "Z:" + path.string();
+  std::replace(p.begin(), p.end(), '/', '\\');
+  return p;
+}
+
+// A fresh folder below the scratch folder, named in UTF-8.
+fs::path fresh_folder(const std::string& name) {
+  fs::path p = fs::path(SCRATCH_FOLDER) / fs::path(std::u8string(name.begin(), name.end()));
+  fs::remove_all(p);
+  fs::create_directories(p);
+  return p;
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// "YYYY-MM-DD HHMM.xlsx" for each minute from `from` to `to`.
+std::set<std::string> workbook_names(std::time_t from, std::time_t to) {
+  std::set<std::string> names;
+  for (std::time_t t = from - from % 60; t <= to; t += 60) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    names.insert(std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d %H%M", &local)) +
+                 ".xlsx");
+  }
+  return names;
+}
+
+// Windows programs that hold files open, as a spreadsheet program holds an
+// open workbook, for as long as this object lives.
+class held_files {
+ public:
+  explicit held_files(const std::vector<std::string>& windows_paths) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+      std::vector<std::string> argv{WINE_PROGRAM, HOLD_FILES_EXE};
+      argv.insert(argv.end(), windows_paths.begin(), windows_paths.end());
+      std::vector<char*> args;
+      for (auto& a : argv) args.push_back(a.data());
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    stdin_ = in[1];
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') said_ += c;
+    close(out[0]);
+  }
+  ~held_files() {
+    close(stdin_);  // the holder's cue to end
+    waitpid(pid_, nullptr, 0);
+  }
+  bool holding() const { return said_ == "held" || said_ == "held\r"; }
+
+ private:
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+  std::string said_;
+};
+
+read_cell num(const std::string& v) { return {"n", v}; }
+read_cell text(const std::string& v) { return {"s", v}; }
+read_cell boolean(bool b) { return {"b", b ? "1" : "0"}; }
+
+// The executable is copied alone to a Windows machine: every DLL it imports
+// must come with Windows itself (no C++ runtime, winpthread or zlib DLL).
+TEST(WindowsExe, ImportsOnlySystemDlls) {
+  fs::path scratch(SCRATCH_FOLDER);
+  ASSERT_EQ(run_program({OBJDUMP_PROGRAM, "-p", CSVMERGE_WINDOWS_EXE}, scratch,
+                        scratch / "empty-input", scratch / "objdump.out", scratch / "objdump.err"),
+            0);
+  const std::set<std::string> system_dlls = {"kernel32.dll", "msvcrt.dll", "ucrtbase.dll",
+                                             "ntdll.dll",    "user32.dll", "advapi32.dll",
+                                             "shell32.dll",  "bcrypt.dll", "ws2_32.dll"};
+  std::istringstream dump(read_file(scratch / "objdump.out"));
+  std::vector<std::string> imported;
+  for (std::string line; std::getline(dump, line);) {
+    const std::string key = "DLL Name: ";
+    std::size_t at = line.find(key);
+    if (at == std::string::npos) continue;
+    std::string dll = line.substr(at + key.size());
+    std::transform(dll.begin(), dll.end(), dll.begin(), [](unsigned char c) { return std::tolower(c); });
+    imported.push_back(dll);
+    EXPECT_TRUE(system_dlls.count(dll) == 1 || dll.starts_with("api-ms-win-")) << dll;
+  }
+  EXPECT_EQ(std::count(imported.begin(), imported.end(), "kernel32.dll"), 1);
+}
+
+TEST(WindowsExe, MergesNonAsciiFolderAfterFailedAttempts) {
+  fs::path absent = fs::path(SCRATCH_FOLDER) / "absent \xC3\xB6";
+  fs::remove_all(absent);
+  fs::path bad = fresh_folder("mauvais \xC3\xBC");
+  write_file(bad / "ventes.csv", "1,2\n3,caf\xC3\xA9\n");
+  fs::path good = fresh_folder("donn\xC3\xA9""es \xE6\x95\xB0\xE6\x8D\xAE");
+  const std::string sheet = "ventes \xE6\x95\xB0\xE6\x8D\xAE";
+  write_file(good / fs::path(std::u8string(sheet.begin(), sheet.end()) + u8".csv"),
+             "item,qty,price\r\nwidget,3,2.5\r\nTrue,None,-7\r\n0x1F,007,a b\r\n");
+  write_file(good / "notes.txt", "1,2\n");
+
+  // The bad folder typed with '/', the good one with '\' and a trailing '\'
+  // (no second separator may follow it).
+  std::string bad_typed = windows_path(bad);
+  std::replace(bad_typed.begin(), bad_typed.end(), '\\', '/');
+  std::string good_typed = windows_path(good) + "\\";
+  std::time_t before = std::time(nullptr);
+  // A byte that is no UTF-8 in a piped answer names no file either.
+  exe_run run = run_exe(windows_path(absent) + "\xE9\r\n" + bad_typed + "\r\n" + good_typed + "\r\n\r\n");
+  std::time_t after = std::time(nullptr);
+
+  std::string expected_start = prompt + missing + prompt + error_prefix +
+                               "ventes.csv: line 2: byte 0xC3 is not ASCII\n" + prompt +
+                               output_message + good_typed;
+  ASSERT_EQ(run.out.substr(0, expected_start.size()), expected_start) << run.out;
+  std::string rest = run.out.substr(expected_start.size());
+  std::string workbook = rest.substr(0, rest.find('\n'));
+  EXPECT_EQ(workbook_names(before, after).count(workbook), 1u) << workbook;
+  EXPECT_EQ(rest, workbook + "\n" + closing);
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+
+  // Nothing of the failed attempt, no temporary file.
+  EXPECT_EQ(names_in(bad), (std::set<std::string>{"ventes.csv"}));
+  EXPECT_EQ(names_in(good), (std::set<std::string>{sheet + ".csv", "notes.txt", workbook}));
+
+  auto book = test_support::read_xlsx((good / workbook).string());
+  ASSERT_EQ(book.sheets.size(), 1u);
+  EXPECT_EQ(book.sheets[0].title, sheet);
+  using row = std::map<std::uint32_t, read_cell>;
+  EXPECT_EQ(book.sheets[0].rows,
+            (std::vector<row>{
+                {{1, text("item")}, {2, text("qty")}, {3, text("price")}},
+                {{1, text("widget")}, {2, num("3")}, {3, num("2.5")}},
+                {{1, boolean(true)}, {3, num("-7")}},
+                {{1, num("31")}, {2, text("007")}, {3, text("a b")}},
+            }));
+}
+
+// A workbook that another program holds open is not replaced: one error line,
+// both files as they were, no temporary file, and the dialogue goes on.
+TEST(WindowsExe, WorkbookHeldOpenIsNotReplaced) {
+  fs::path folder = fresh_folder("ouvert \xE6\x95\xB0");
+  write_file(folder / "a.csv", "1,2\n");
+  // The run takes its name from the minute it starts in: hold this one and the next.
+  std::time_t now = std::time(nullptr);
+  std::set<std::string> names = workbook_names(now, now + 60);
+  std::vector<std::string> held_paths;
+  for (const auto& name : names) {
+    write_file(folder / name, "old");
+    held_paths.push_back(windows_path(folder / name));
+  }
+  exe_run run;
+  {
+    held_files holder(held_paths);
+    ASSERT_TRUE(holder.holding());
+    run = run_exe(windows_path(folder) + "\n");
+  }
+
+  std::string expected_start = prompt + error_prefix + "cannot save " + windows_path(folder) + "\\";
+  ASSERT_EQ(run.out.substr(0, expected_start.size()), expected_start) << run.out;
+  std::string rest = run.out.substr(expected_start.size());
+  std::string name = rest.substr(0, rest.find(':'));
+  EXPECT_EQ(names.count(name), 1u) << rest;
+  // The reason is the system's; it stays on the one line.
+  EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 1) << rest;
+  EXPECT_EQ(rest.substr(rest.size() - 1 - prompt.size()), "\n" + prompt);
+  EXPECT_NE(run.exit_status, 0);  // the input ended at the second prompt
+
+  std::set<std::string> expected_names = names;
+  expected_names.insert("a.csv");
+  EXPECT_EQ(names_in(folder), expected_names);
+  for (const auto& n : names) EXPECT_EQ(read_file(folder / n), "old") << n;
+}
+
+}  // namespace

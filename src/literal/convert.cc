@@ -1,7 +1,8 @@
-// convert_field reads the whole text as one expression of the general grammar
-// (tokenizer, then parser) and only then converts the literal subset of the
-// tree, left to right and depth first, entering set elements and dict keys as
-// it goes so that an unhashable one fails at the point where it is met.
+// convert_field first tries the common shapes (fast_path.h). Otherwise it
+// reads the whole text as one expression of the general grammar (tokenizer,
+// then parser) and only then converts the literal subset of the tree, left
+// to right and depth first, entering set elements and dict keys as it goes
+// so that an unhashable one fails at the point where it is met.
 
 #include "literal/convert.h"
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "literal/ast.h"
+#include "literal/fast_path.h"
 #include "literal/number.h"
 #include "literal/parser.h"
 #include "literal/tokenizer.h"
@@ -163,40 +165,6 @@ std::optional<field_value> converter::convert(std::uint32_t index) const {
   }
 }
 
-enum class plain_answer { undecided, no_literal, value };
-
-// The common fields decided without the reader: a plain word (a name, or a
-// keyword that alone is no expression) and a plain decimal integer.
-plain_answer convert_plain(std::string_view text, std::optional<field_value>& out) {
-  if (text.empty()) return plain_answer::no_literal;
-  const char first = text[0];
-  if ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || first == '_') {
-    for (char c : text) {
-      const bool word_char = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                             (c >= '0' && c <= '9') || c == '_';
-      if (!word_char) return plain_answer::undecided;
-    }
-    if (text == "True" || text == "False") {
-      out = field_value{text == "True"};
-      return plain_answer::value;
-    }
-    if (text == "None") {
-      out = field_value{none_value{}};
-      return plain_answer::value;
-    }
-    return plain_answer::no_literal;
-  }
-  if (first >= '0' && first <= '9') {
-    for (char c : text)
-      if (c < '0' || c > '9') return plain_answer::undecided;
-    if (first == '0' && text.find_first_not_of('0') != std::string_view::npos)
-      return plain_answer::no_literal;  // 007
-    out = field_value{integer_value{false, integer_digits(text, 10)}};
-    return plain_answer::value;
-  }
-  return plain_answer::undecided;
-}
-
 // Buffers reused from field to field.
 struct scratch {
   std::vector<token> tokens;
@@ -205,17 +173,21 @@ struct scratch {
 
 }  // namespace
 
-std::optional<field_value> convert_field(std::string_view text, const field_place* place) {
-  std::optional<field_value> plain;
-  switch (convert_plain(text, plain)) {
-    case plain_answer::value: return plain;
-    case plain_answer::no_literal: return std::nullopt;
-    case plain_answer::undecided: break;
-  }
+std::optional<field_value> convert_field_full(std::string_view text, const field_place* place) {
   thread_local scratch buffers;
   if (!tokenize(text, buffers.tokens)) return std::nullopt;
   if (!parse(buffers.tokens, buffers.tree, place)) return std::nullopt;
   return converter(buffers.tree, place).convert(buffers.tree.root);
+}
+
+std::optional<field_value> convert_field(std::string_view text, const field_place* place) {
+  std::optional<field_value> fast;
+  switch (convert_fast(text, fast)) {
+    case fast_answer::value: return fast;
+    case fast_answer::no_literal: return std::nullopt;
+    case fast_answer::undecided: break;
+  }
+  return convert_field_full(text, place);
 }
 
 }  // namespace literal

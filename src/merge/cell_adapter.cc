@@ -1,6 +1,5 @@
 #include "merge/cell_adapter.h"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <type_traits>
@@ -34,10 +33,8 @@ void check(xlsx::status s, const field_place& place) {
 void append_integer(xlsx::workbook& book, const literal::integer_value& n,
                     const field_place& place) {
   if (fits_double_exactly(n.digits)) {
-    std::uint64_t magnitude = 0;
-    std::from_chars(n.digits.data(), n.digits.data() + n.digits.size(), magnitude);
-    double d = static_cast<double>(magnitude);
-    check(book.add_number(n.negative ? -d : d), place);
+    // The digits are already the number's text: no round trip through a double.
+    check(book.add_integer(n.negative, n.digits), place);
     return;
   }
   // Beyond 2^53 a number cell would round; the digits keep the value exact.

@@ -2,7 +2,7 @@
 
 namespace xlsx {
 
-std::string content_types_xml(std::size_t sheet_count) {
+std::string content_types_xml(std::size_t sheet_count, bool shared_strings) {
   std::string s(xml_declaration);
   s += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
        "<Default Extension=\"rels\" "
@@ -12,6 +12,10 @@ std::string content_types_xml(std::size_t sheet_count) {
        "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
        "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/"
        "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
+  if (shared_strings) {
+    s += "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/"
+         "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
+  }
   for (std::size_t i = 1; i <= sheet_count; ++i) {
     s += "<Override PartName=\"/";
     s += worksheet_part_name(i);

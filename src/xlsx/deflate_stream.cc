@@ -4,32 +4,29 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "run_error.h"
 
 namespace xlsx {
 
-// The level: 200,000 generated rows of 8 cells (66 MB of worksheet XML)
-// in 64 KiB pieces, raw deflate, -O2, one core of the build machine:
+// The level: whole runs of the tool on generated CSV files, two cores
+// compressing pieces side by side: wall time, CPU time, workbook size.
 //
-//   level   random-ish cells       repetitive cells
-//   1       21.2%   198 MB/s       13.6%   318 MB/s
-//   3       18.5%   141 MB/s       12.1%   229 MB/s
-//   6       16.0%    61 MB/s       10.9%    74 MB/s
-//   9       15.6%    11 MB/s       10.5%    10 MB/s
+//   level   mixed 40 MB              unique text 40 MB        literals 20 MB
+//   1       0.52 s  0.96 s  20.4 MB  0.66 s  1.21 s  31.4 MB  0.40 s  0.57 s  7.5 MB
+//   2       0.50 s  0.93 s  17.7 MB  0.65 s  1.18 s  30.9 MB  0.40 s  0.56 s  6.6 MB
+//   3       0.60 s  1.12 s  16.6 MB  0.69 s  1.26 s  30.1 MB  0.39 s  0.62 s  6.1 MB
+//   4       0.62 s  1.17 s  16.1 MB  0.81 s  1.52 s  29.2 MB  0.39 s  0.64 s  6.1 MB
+//   6       0.91 s  1.72 s  14.3 MB  0.94 s  1.77 s  28.3 MB  0.54 s  1.02 s  5.2 MB
 //
-// Level 1 keeps compression well ahead of CSV reading and conversion; the
-// price is a file (and a memory footprint) about a quarter larger than at 6.
+// Level 2 costs no more time than level 1 for a file a seventh smaller;
+// each level above it adds time for less gain.
 
 namespace {
 
 constexpr int raw_window_bits = -15;  // raw deflate: zip entries carry no zlib header
 constexpr int memory_level = 8;
-
-// Compressed storage grows in chunks that double from small to large, so
-// 2,000 tiny sheets stay tiny and a huge one costs few allocations.
-constexpr std::size_t first_chunk = 4 * 1024;
-constexpr std::size_t largest_chunk = 1024 * 1024;
 
 [[noreturn]] void zlib_failure(int code) {
   if (code == Z_MEM_ERROR) throw run_error("out of memory while compressing the workbook");
@@ -59,80 +56,76 @@ std::string deflate_final(std::string_view data) {
   return out;
 }
 
-}  // namespace
-
-struct deflate_stream::z_state {
+// Each thread that compresses pieces keeps one z_stream and one output
+// buffer, reset for every piece.
+struct piece_compressor {
   z_stream z;
-  z_state() { init(z); }
-  ~z_state() { deflateEnd(&z); }
+  std::vector<char> out;
+  piece_compressor() { init(z); }
+  ~piece_compressor() { deflateEnd(&z); }
+  piece_compressor(const piece_compressor&) = delete;
+  piece_compressor& operator=(const piece_compressor&) = delete;
 };
 
-deflate_stream::deflate_stream() = default;
+}  // namespace
+
+deflate_stream::deflate_stream(deflate_worker& worker) : worker_(worker) {}
 deflate_stream::~deflate_stream() = default;
 
-void deflate_stream::add_chunk() {
-  std::size_t capacity = chunks_.empty() ? first_chunk
-                                         : std::min(chunks_.back().capacity * 2, largest_chunk);
-  chunks_.push_back({std::make_unique<char[]>(capacity), 0, capacity});
+void deflate_stream::compress() {
+  std::string data = std::move(pending_);
+  pending_ = worker_.take_buffer();
+  pending_.reserve(threshold + threshold / 8);
+  submit(std::move(data));
 }
 
-void deflate_stream::compress(bool sync) {
-  if (!z_) {
-    if (pending_.empty() && !sync) return;
-    z_ = std::make_unique<z_state>();
-  }
-  z_stream& z = z_->z;
-  crc32_ = static_cast<std::uint32_t>(
-      crc32_z(crc32_, reinterpret_cast<const Bytef*>(pending_.data()), pending_.size()));
-  size_ += pending_.size();
-  z.next_in = reinterpret_cast<Bytef*>(pending_.data());
-  z.avail_in = static_cast<uInt>(pending_.size());
-  const int flush = sync ? Z_SYNC_FLUSH : Z_NO_FLUSH;
-  // Z_SYNC_FLUSH is complete once deflate leaves output space unused.
-  for (;;) {
-    if (chunks_.empty() || chunks_.back().size == chunks_.back().capacity) add_chunk();
-    chunk& c = chunks_.back();
-    z.next_out = reinterpret_cast<Bytef*>(c.data.get() + c.size);
-    z.avail_out = static_cast<uInt>(c.capacity - c.size);
-    int rc = deflate(&z, flush);
-    if (rc != Z_OK && rc != Z_BUF_ERROR) zlib_failure(rc);
-    std::size_t produced = c.capacity - c.size - z.avail_out;
-    c.size += produced;
-    compressed_size_ += produced;
-    if (z.avail_in == 0 && z.avail_out != 0) break;
-  }
-  pending_.clear();
+void deflate_stream::submit(std::string data) {
+  piece& p = pieces_.emplace_back();
+  worker_.submit([this, &p, data = std::move(data)]() mutable {
+    thread_local piece_compressor c;
+    z_stream& z = c.z;
+    int rc = deflateReset(&z);
+    if (rc != Z_OK) zlib_failure(rc);
+    c.out.resize(deflateBound(&z, data.size()) + 16);
+    z.next_in = reinterpret_cast<Bytef*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(c.out.data());
+    z.avail_out = static_cast<uInt>(c.out.size());
+    // A sync flush ends the piece on a byte boundary with no final block,
+    // so the next piece's blocks can follow directly.
+    rc = deflate(&z, Z_SYNC_FLUSH);
+    if (rc != Z_OK) zlib_failure(rc);
+    if (z.avail_in != 0 || z.avail_out == 0) zlib_failure(Z_BUF_ERROR);  // deflateBound fell short
+    p.size = c.out.size() - z.avail_out;
+    p.data = std::make_unique<char[]>(p.size);
+    std::memcpy(p.data.get(), c.out.data(), p.size);
+    p.crc32 = static_cast<std::uint32_t>(
+        crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));
+    p.raw_size = data.size();
+    worker_.give_back(std::move(data));
+  });
 }
 
 void deflate_stream::suspend() {
-  if (z_ || !pending_.empty()) {
-    compress(true);
-    z_.reset();
-  }
-  std::string().swap(pending_);
-  // Give back the unused end of the last chunk: with thousands of sheets
-  // it would add up.
-  if (!chunks_.empty()) {
-    chunk& c = chunks_.back();
-    if (c.capacity - c.size > first_chunk) {
-      auto exact = std::make_unique<char[]>(c.size);
-      std::memcpy(exact.get(), c.data.get(), c.size);
-      c.data = std::move(exact);
-      c.capacity = c.size;
-    }
-  }
+  if (!pending_.empty()) submit(std::move(pending_));
+  pending_ = std::string();
 }
 
 zip_entry_data deflate_stream::finished_with(std::string_view tail,
                                              std::string& tail_storage) const {
   tail_storage = deflate_final(tail);
   zip_entry_data d;
+  d.pieces.reserve(pieces_.size() + 1);
+  for (const piece& p : pieces_) {
+    d.crc32 = static_cast<std::uint32_t>(crc32_combine(d.crc32, p.crc32, p.raw_size));
+    d.size += p.raw_size;
+    d.compressed_size += p.size;
+    d.pieces.emplace_back(p.data.get(), p.size);
+  }
   d.crc32 = static_cast<std::uint32_t>(
-      crc32_z(crc32_, reinterpret_cast<const Bytef*>(tail.data()), tail.size()));
-  d.size = size_ + tail.size();
-  d.compressed_size = compressed_size_ + tail_storage.size();
-  d.pieces.reserve(chunks_.size() + 1);
-  for (const chunk& c : chunks_) d.pieces.emplace_back(c.data.get(), c.size);
+      crc32_z(d.crc32, reinterpret_cast<const Bytef*>(tail.data()), tail.size()));
+  d.size += tail.size();
+  d.compressed_size += tail_storage.size();
   d.pieces.emplace_back(tail_storage);
   return d;
 }

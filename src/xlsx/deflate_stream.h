@@ -1,33 +1,39 @@
 // Raw deflate of a part that grows piece by piece, holding only the
-// compressed bytes. The z_stream (about 270 KiB) lives only while the part
-// is being written: suspend() ends its output on a byte boundary without a
-// final block and frees it, and a later write starts a fresh z_stream whose
-// blocks simply continue the same stream. The last block, marked final,
-// comes from finished_with() at save time.
+// compressed bytes. The caller fills a buffer with XML; each full buffer
+// becomes one piece, compressed by a fresh z_stream and ended on a byte
+// boundary without a final block, so the pieces simply follow each other
+// in the part's deflate stream. Pieces do not depend on each other, so the
+// workbook's deflate_worker and, when it falls behind, the caller's own
+// thread compress them side by side. The last block, marked final, comes
+// from finished_with() at save time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "xlsx/deflate_worker.h"
 #include "xlsx/zip_writer.h"
 
 namespace xlsx {
 
-// Level 1: three to four times faster than zlib's default level 6 on
-// worksheet XML, for an output about a quarter larger (measurements in
-// deflate_stream.cc).
-inline constexpr int deflate_level = 1;
+// Level 2: as fast as level 1 on worksheet XML, for a file about a seventh
+// smaller; from level 3 on, time grows faster than the file shrinks
+// (measurements in deflate_stream.cc).
+inline constexpr int deflate_level = 2;
 
 class deflate_stream {
  public:
-  // Appended XML is compressed once the buffer holds this much.
-  static constexpr std::size_t threshold = 64 * 1024;
+  // Appended XML becomes a piece once the buffer holds this much. Pieces
+  // share no history, so a larger one compresses a little better.
+  static constexpr std::size_t threshold = 256 * 1024;
 
-  deflate_stream();
+  // Compresses on `worker`, which must outlive the stream's jobs.
+  explicit deflate_stream(deflate_worker& worker);
   ~deflate_stream();
   deflate_stream(const deflate_stream&) = delete;
   deflate_stream& operator=(const deflate_stream&) = delete;
@@ -35,35 +41,36 @@ class deflate_stream {
   // The buffer to append XML to; call written() after each append.
   std::string& buffer() { return pending_; }
   void written() {
-    if (pending_.size() >= threshold) compress(false);
+    if (pending_.size() >= threshold) compress();
   }
 
-  // Compresses all appended XML and frees the z_stream and the buffer. The
-  // stream stays open: more may be appended later.
+  // Hands all appended XML to the worker and frees the buffer. The stream
+  // stays open: more may be appended later.
   void suspend();
 
   // The entry data of the part followed by `tail`, with the final block
-  // written into `tail_storage`. Requires a suspended stream; leaves it
-  // unchanged, so a save can be repeated.
+  // written into `tail_storage`. Requires a suspended stream and an idle
+  // worker; leaves the stream unchanged, so a save can be repeated.
   zip_entry_data finished_with(std::string_view tail, std::string& tail_storage) const;
 
  private:
-  struct chunk {
-    std::unique_ptr<char[]> data;
+  struct piece {
+    std::unique_ptr<char[]> data;  // compressed, exactly `size` bytes
     std::size_t size = 0;
-    std::size_t capacity = 0;
+    std::uint32_t crc32 = 0;       // of the uncompressed bytes
+    std::uint64_t raw_size = 0;
   };
-  struct z_state;
 
-  void compress(bool sync);
-  void add_chunk();
+  // Hands the buffer to the worker as the next piece, taking a new one.
+  void compress();
+  // Queues the compression of `data` as the next piece.
+  void submit(std::string data);
 
+  deflate_worker& worker_;
   std::string pending_;
-  std::unique_ptr<z_state> z_;
-  std::vector<chunk> chunks_;
-  std::uint32_t crc32_ = 0;
-  std::uint64_t size_ = 0;
-  std::uint64_t compressed_size_ = 0;
+  // In stream order. A deque, so adding a piece never moves one that a
+  // job is still filling; read only once the worker is idle.
+  std::deque<piece> pieces_;
 };
 
 // The complete raw deflate stream of `data`, for the small fixed parts.

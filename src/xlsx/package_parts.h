@@ -5,10 +5,13 @@
 //   xl/workbook.xml                 the sheet titles, in order
 //   xl/_rels/workbook.xml.rels      -> worksheets/sheetN.xml, styles.xml
 //   xl/styles.xml                   one plain cell format
+//   xl/sharedStrings.xml            streamed (shared_strings.h); only when
+//                                   some cell refers to a shared text
 //   xl/worksheets/sheet1.xml ...    streamed (worksheet.h)
 //
 // Worksheets are numbered 1..n in workbook order at save time; sheet k has
-// the relationship id rIdk and the styles part rId(n+1).
+// the relationship id rIdk, the styles part rId(n+1) and the shared strings
+// part rId(n+2).
 #pragma once
 
 #include <cstddef>
@@ -18,10 +21,10 @@
 
 namespace xlsx {
 
-std::string content_types_xml(std::size_t sheet_count);
+std::string content_types_xml(std::size_t sheet_count, bool shared_strings);
 std::string package_rels_xml();
 std::string workbook_xml(const std::vector<std::string_view>& titles);
-std::string workbook_rels_xml(std::size_t sheet_count);
+std::string workbook_rels_xml(std::size_t sheet_count, bool shared_strings);
 std::string styles_xml();
 
 // "xl/worksheets/sheetN.xml" for N from 1.

@@ -31,13 +31,16 @@ std::string package_rels_xml() {
   return s;
 }
 
-std::string workbook_rels_xml(std::size_t sheet_count) {
+std::string workbook_rels_xml(std::size_t sheet_count, bool shared_strings) {
   std::string s(xml_declaration);
   s += relationships_open;
   for (std::size_t i = 1; i <= sheet_count; ++i) {
     add_relationship(s, i, "worksheet", "worksheets/sheet" + std::to_string(i) + ".xml");
   }
   add_relationship(s, sheet_count + 1, "styles", "styles.xml");
+  if (shared_strings) {
+    add_relationship(s, sheet_count + 2, "sharedStrings", "sharedStrings.xml");
+  }
   s += "</Relationships>";
   return s;
 }

@@ -7,8 +7,10 @@
 
 #include "run_error.h"
 #include "xlsx/deflate_stream.h"
+#include "xlsx/deflate_worker.h"
 #include "xlsx/output_file.h"
 #include "xlsx/package_parts.h"
+#include "xlsx/shared_strings.h"
 #include "xlsx/sheet_title.h"
 #include "xlsx/worksheet.h"
 #include "xlsx/zip_writer.h"
@@ -28,8 +30,14 @@ const char* describe(status s) {
 }
 
 struct workbook::impl {
+  // The worker's jobs write into the streams of the parts below, so the
+  // destructor stops it before they go.
+  std::unique_ptr<deflate_worker> worker = std::make_unique<deflate_worker>();
+  shared_strings strings{*worker};
   std::vector<std::unique_ptr<worksheet>> sheets;
   std::unordered_set<std::string> keys;  // title_key of every title in use
+
+  ~impl() { worker.reset(); }
 
   // The worksheet that rows go to: the last one. A workbook whose sheets
   // were all removed gets a new starting sheet.
@@ -51,16 +59,20 @@ std::string workbook::add_worksheet(std::string_view title) {
     chosen = numbered_title(clean, n);
     key = title_key(chosen);
   }
-  // Only one sheet at a time keeps a deflate state.
+  // Only the sheet that rows go to keeps an XML buffer.
   if (!impl_->sheets.empty()) impl_->sheets.back()->suspend();
   impl_->keys.insert(key);
-  impl_->sheets.push_back(std::make_unique<worksheet>(chosen, std::move(key)));
+  impl_->sheets.push_back(
+      std::make_unique<worksheet>(chosen, std::move(key), impl_->strings, *impl_->worker));
   return chosen;
 }
 
 status workbook::begin_row() { return impl_->current(*this).begin_row(); }
 status workbook::add_empty() { return impl_->current(*this).add_empty(); }
 status workbook::add_number(double value) { return impl_->current(*this).add_number(value); }
+status workbook::add_integer(bool negative, std::string_view digits) {
+  return impl_->current(*this).add_integer(negative, digits);
+}
 status workbook::add_boolean(bool value) { return impl_->current(*this).add_boolean(value); }
 status workbook::add_text(std::string_view utf8) { return impl_->current(*this).add_text(utf8); }
 void workbook::end_row() { impl_->current(*this).end_row(); }
@@ -69,6 +81,8 @@ void workbook::remove_worksheet(std::string_view title) {
   auto& sheets = impl_->sheets;
   for (auto it = sheets.begin(); it != sheets.end(); ++it) {
     if ((*it)->title() == title) {
+      // The worker may still be writing into the sheet's stream.
+      impl_->worker->wait_idle();
       impl_->keys.erase((*it)->key());
       sheets.erase(it);
       return;
@@ -82,6 +96,9 @@ void workbook::save(const std::filesystem::path& path) {
     throw run_error("cannot save a workbook without worksheets: " + path.string());
   }
   sheets.back()->suspend();
+  impl_->strings.suspend();
+  impl_->worker->wait_idle();
+  const bool shared = impl_->strings.count() != 0;
 
   std::vector<std::string_view> titles;
   titles.reserve(sheets.size());
@@ -93,11 +110,12 @@ void workbook::save(const std::filesystem::path& path) {
   const auto add_whole = [&](std::string_view name, const std::string& xml) {
     zip.add_entry(name, deflate_whole(xml, storage));
   };
-  add_whole("[Content_Types].xml", content_types_xml(sheets.size()));
+  add_whole("[Content_Types].xml", content_types_xml(sheets.size(), shared));
   add_whole("_rels/.rels", package_rels_xml());
   add_whole("xl/workbook.xml", workbook_xml(titles));
-  add_whole("xl/_rels/workbook.xml.rels", workbook_rels_xml(sheets.size()));
+  add_whole("xl/_rels/workbook.xml.rels", workbook_rels_xml(sheets.size(), shared));
   add_whole("xl/styles.xml", styles_xml());
+  if (shared) zip.add_entry("xl/sharedStrings.xml", impl_->strings.part_data(storage));
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     zip.add_entry(worksheet_part_name(i + 1), sheets[i]->part_data(storage));
   }

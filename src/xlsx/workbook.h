@@ -1,7 +1,7 @@
 // A streaming writer of Office Open XML spreadsheet workbooks (.xlsx).
 //
-// Rows go into the last added worksheet and are deflated as they come, so
-// until the save only compressed XML is held. Nothing touches the disk
+// Rows go into the last added worksheet and are deflated as they come, on a
+// second thread, so until the save only compressed XML is held. Nothing touches the disk
 // before save(); a workbook dropped unsaved leaves no trace.
 #pragma once
 
@@ -51,6 +51,11 @@ class workbook {
   [[nodiscard]] status begin_row();
   [[nodiscard]] status add_empty();
   [[nodiscard]] status add_number(double value);  // finite values only
+  // The integer whose decimal digits are `digits`: no sign, no leading
+  // zero (unless it is "0"), at most 16 digits. Stored as a number, like
+  // add_number of the same value, but the digits need no formatting.
+  // Meant for integers up to 2^53, which a double holds exactly.
+  [[nodiscard]] status add_integer(bool negative, std::string_view digits);
   [[nodiscard]] status add_boolean(bool value);
   // UTF-8; lone surrogates in their three-byte form are refused.
   [[nodiscard]] status add_text(std::string_view utf8);

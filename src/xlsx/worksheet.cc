@@ -1,6 +1,7 @@
 // The cell writers are the hot path: each appends a handful of short
 // pieces to the stream's buffer, which is reserved once per sheet, so no
-// cell allocates. Numbers and references are formatted with to_chars.
+// cell allocates. Doubles are formatted with to_chars; integers arrive as
+// digits and texts mostly become shared string indices.
 #include "xlsx/worksheet.h"
 
 #include <cassert>
@@ -19,21 +20,11 @@ constexpr std::string_view sheet_head =
     "<sheetData>";
 constexpr std::string_view sheet_tail = "</sheetData></worksheet>";
 
-// Column letters A..XFD of a column numbered from 0 (bijective base 26).
-std::size_t column_letters(char* out, std::uint32_t column) {
-  char reversed[3];
-  std::size_t n = 0;
-  for (std::uint32_t c = column + 1; c != 0; c = (c - 1) / 26) {
-    reversed[n++] = static_cast<char>('A' + (c - 1) % 26);
-  }
-  for (std::size_t i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
-  return n;
-}
-
 }  // namespace
 
-worksheet::worksheet(std::string title, std::string key)
-    : title_(std::move(title)), key_(std::move(key)) {
+worksheet::worksheet(std::string title, std::string key, shared_strings& strings,
+                     deflate_worker& worker)
+    : title_(std::move(title)), key_(std::move(key)), strings_(strings), stream_(worker) {
   stream_.buffer() += sheet_head;
 }
 
@@ -45,46 +36,41 @@ status worksheet::begin_row() {
     live_ = true;
   }
   ++rows_;
-  row_digits_size_ = static_cast<std::uint8_t>(
-      std::to_chars(row_digits_, row_digits_ + sizeof row_digits_, rows_).ptr - row_digits_);
   in_row_ = true;
   row_written_ = false;
   columns_ = 0;
+  empty_ = 0;
   return status::ok;
 }
 
-void worksheet::open_cell(std::string& out, std::string_view type) {
-  const std::string_view row(row_digits_, row_digits_size_);
+status worksheet::check_cell() {
+  if (!in_row_) {
+    if (status s = begin_row(); s != status::ok) return s;
+  }
+  if (columns_ >= max_columns) return status::too_many_columns;
+  return status::ok;
+}
+
+void worksheet::open_cell(std::string& out, std::string_view open) {
   if (!row_written_) {
-    out += "<row r=\"";
-    out += row;
-    out += "\">";
+    out += "<row>";
     row_written_ = true;
   }
-  char letters[3];
-  out += "<c r=\"";
-  out.append(letters, column_letters(letters, columns_));
-  out += row;
-  out += '"';
-  out += type;
-  out += '>';
+  for (; empty_ != 0; --empty_) out += "<c/>";
+  out += open;
   ++columns_;
 }
 
 status worksheet::add_empty() {
-  if (!in_row_) {
-    if (status s = begin_row(); s != status::ok) return s;
-  }
-  if (columns_ >= max_columns) return status::too_many_columns;
+  if (status s = check_cell(); s != status::ok) return s;
+  // Written only if a cell follows in this row.
   ++columns_;
+  ++empty_;
   return status::ok;
 }
 
 status worksheet::add_number(double value) {
-  if (!in_row_) {
-    if (status s = begin_row(); s != status::ok) return s;
-  }
-  if (columns_ >= max_columns) return status::too_many_columns;
+  if (status s = check_cell(); s != status::ok) return s;
   char digits[32];
   // Shortest text that reads back as the same double; -0.0 gives "-0".
   const std::size_t n = std::to_chars(digits, digits + sizeof digits, value).ptr - digits;
@@ -92,13 +78,11 @@ status worksheet::add_number(double value) {
   if (!std::isfinite(value)) {
     // Outside the contract, and no number any reader takes: kept as text
     // ("inf", "-inf", "nan") rather than a corrupt file.
-    open_cell(out, " t=\"inlineStr\"");
-    out += "<is><t>";
+    open_cell(out, "<c t=\"inlineStr\"><is><t>");
     out.append(digits, n);
     out += "</t></is></c>";
   } else {
-    open_cell(out, {});
-    out += "<v>";
+    open_cell(out, "<c><v>");
     out.append(digits, n);
     out += "</v></c>";
   }
@@ -106,44 +90,58 @@ status worksheet::add_number(double value) {
   return status::ok;
 }
 
-status worksheet::add_boolean(bool value) {
-  if (!in_row_) {
-    if (status s = begin_row(); s != status::ok) return s;
-  }
-  if (columns_ >= max_columns) return status::too_many_columns;
+status worksheet::add_integer(bool negative, std::string_view digits) {
+  assert(!digits.empty() && digits.size() <= 16);
+  assert(digits.size() == 1 || digits[0] != '0');
+  if (status s = check_cell(); s != status::ok) return s;
   std::string& out = stream_.buffer();
-  open_cell(out, " t=\"b\"");
-  out += value ? "<v>1</v></c>" : "<v>0</v></c>";
+  // The digits as they are: a reader takes them for the same double that
+  // add_number would write in its shortest form.
+  open_cell(out, negative && digits != "0" ? "<c><v>-" : "<c><v>");
+  out += digits;
+  out += "</v></c>";
+  stream_.written();
+  return status::ok;
+}
+
+status worksheet::add_boolean(bool value) {
+  if (status s = check_cell(); s != status::ok) return s;
+  std::string& out = stream_.buffer();
+  open_cell(out, value ? "<c t=\"b\"><v>1</v></c>" : "<c t=\"b\"><v>0</v></c>");
   stream_.written();
   return status::ok;
 }
 
 status worksheet::add_text(std::string_view utf8) {
-  if (!in_row_) {
-    if (status s = begin_row(); s != status::ok) return s;
-  }
-  if (columns_ >= max_columns) return status::too_many_columns;
+  if (status s = check_cell(); s != status::ok) return s;
   const text_scan scan = scan_text(utf8);
   if (scan.result != status::ok) return scan.result;
   std::string& out = stream_.buffer();
-  open_cell(out, " t=\"inlineStr\"");
-  out += scan.outer_space ? "<is><t xml:space=\"preserve\">" : "<is><t>";
-  if (scan.plain) {
-    out += utf8;
+  if (const std::optional<std::uint32_t> index = strings_.index_of(utf8, scan)) {
+    char digits[16];
+    const std::size_t n = std::to_chars(digits, digits + sizeof digits, *index).ptr - digits;
+    open_cell(out, "<c t=\"s\"><v>");
+    out.append(digits, n);
+    out += "</v></c>";
   } else {
-    append_escaped_text(out, utf8);
+    open_cell(out, scan.outer_space ? "<c t=\"inlineStr\"><is><t xml:space=\"preserve\">"
+                                    : "<c t=\"inlineStr\"><is><t>");
+    if (scan.plain) {
+      out += utf8;
+    } else {
+      append_escaped_text(out, utf8);
+    }
+    out += "</t></is></c>";
   }
-  out += "</t></is></c>";
   stream_.written();
   return status::ok;
 }
 
 void worksheet::end_row() {
   if (!in_row_) return;
-  if (row_written_) {
-    stream_.buffer() += "</row>";
-    stream_.written();
-  }
+  // A row without cells is still written: the rows below count on it.
+  stream_.buffer() += row_written_ ? "</row>" : "<row/>";
+  stream_.written();
   in_row_ = false;
 }
 

@@ -150,6 +150,8 @@ inline std::vector<sheet> read_workbook(const std::filesystem::path& path) {
         std::string ref = attribute(c, "r");
         column = ref.empty() ? column + 1 : column_of(ref);
         std::string type = attribute(c, "t");
+        // A cell without a value, such as a placeholder <c/>, is empty.
+        if (type != "inlineStr" && !child(c, "v")) continue;
         std::string v = child(c, "v").text().get();
         std::string value;
         if (type.empty() || type == "n") {

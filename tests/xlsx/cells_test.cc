@@ -1,36 +1,47 @@
 // Cells as an independent reader sees them: texts survive escaping exactly,
-// numbers read back as the same double, refused values leave the sheet as
-// it was, and the row and column limits hold.
+// shared or inline, numbers read back as the same double, refused values
+// leave the sheet as it was, and the row and column limits hold.
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "package_reader.h"
+#include "xlsx/shared_strings.h"
 #include "xlsx/workbook.h"
 
 namespace {
 
 using xlsx::status;
+using xlsx_test::column_name;
+using xlsx_test::sheet_view;
 using xlsx_test::temporary_folder;
 
 // The worksheet of a saved one-sheet workbook, parsed by pugixml with its
 // default options (line ends normalised as the XML standard wants).
-pugi::xml_document saved_sheet(xlsx::workbook& book) {
+std::unique_ptr<sheet_view> saved_sheet(xlsx::workbook& book) {
   temporary_folder folder;
   book.save(folder.path() / "cells.xlsx");
   const auto entries = xlsx_test::read_package(folder.path() / "cells.xlsx");
-  pugi::xml_document doc;
-  const std::string& xml = xlsx_test::part(entries, "xl/worksheets/sheet1.xml");
-  EXPECT_TRUE(doc.load_buffer(xml.data(), xml.size()));
-  return doc;
+  return std::make_unique<sheet_view>(entries, "xl/worksheets/sheet1.xml");
 }
 
-pugi::xml_node cell(const pugi::xml_document& doc, const std::string& ref) {
-  return doc.select_node(("//c[@r='" + ref + "']").c_str()).node();
+// Fills the shared strings table to its cap on the number of texts, in
+// rows of their own, so that later new texts go inline.
+void fill_shared_strings(xlsx::workbook& book) {
+  for (std::size_t i = 0; i < xlsx::shared_strings::max_count; ++i) {
+    if (i % xlsx::max_columns == 0) {
+      ASSERT_EQ(book.begin_row(), status::ok);
+    }
+    std::string text = "#";
+    text += std::to_string(i);
+    ASSERT_EQ(book.add_text(text), status::ok);
+  }
+  book.end_row();
 }
 
 void append_utf8(std::string& out, unsigned c) {
@@ -86,26 +97,118 @@ const std::string texts[] = {
     "]]>",
 };
 
+// Each text twice: as a shared string while the table has room, and inline
+// once it is full.
 TEST(CellText, RoundTrip) {
+  for (const bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared" : "inline");
+    xlsx::workbook book;
+    if (!shared) fill_shared_strings(book);
+    // The filling takes max_count / max_columns rows.
+    const std::string row = std::to_string(
+        shared ? 1 : xlsx::shared_strings::max_count / xlsx::max_columns + 1);
+    ASSERT_EQ(book.begin_row(), status::ok);
+    for (const std::string& text : texts) ASSERT_EQ(book.add_text(text), status::ok) << text;
+    book.end_row();
+    const auto view = saved_sheet(book);
+    std::uint32_t column = 0;
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(text);
+      const pugi::xml_node c = view->cell(column_name(++column) + row);
+      ASSERT_TRUE(c);
+      EXPECT_STREQ(c.attribute("t").value(), shared ? "s" : "inlineStr");
+      const pugi::xml_node t = view->text_node(c);
+      ASSERT_TRUE(t);
+      const std::string stored(t.text().get());
+      EXPECT_EQ(decode_escapes(stored), text);
+      const bool outer = !text.empty() && (std::strchr(" \t\r\n", text.front()) != nullptr ||
+                                           std::strchr(" \t\r\n", text.back()) != nullptr);
+      EXPECT_EQ(std::string(t.attribute("xml:space").value()), outer ? "preserve" : "");
+    }
+    EXPECT_FALSE(view->cell(column_name(column + 1) + row));
+  }
+}
+
+// A text met again refers to the same shared string; past the table's cap
+// only texts already in it are shared.
+TEST(CellText, RepeatedTextsShareOneString) {
   xlsx::workbook book;
   ASSERT_EQ(book.begin_row(), status::ok);
-  for (const std::string& text : texts) ASSERT_EQ(book.add_text(text), status::ok) << text;
-  book.end_row();
-  const auto doc = saved_sheet(book);
-  auto c = doc.child("worksheet").child("sheetData").child("row").child("c");
-  for (const std::string& text : texts) {
-    SCOPED_TRACE(text);
-    ASSERT_TRUE(c);
-    EXPECT_STREQ(c.attribute("t").value(), "inlineStr");
-    const pugi::xml_node t = c.child("is").child("t");
-    const std::string stored(t.text().get());
-    EXPECT_EQ(decode_escapes(stored), text);
-    const bool outer = !text.empty() && (std::strchr(" \t\r\n", text.front()) != nullptr ||
-                                         std::strchr(" \t\r\n", text.back()) != nullptr);
-    EXPECT_EQ(std::string(t.attribute("xml:space").value()), outer ? "preserve" : "");
-    c = c.next_sibling("c");
+  for (const char* text : {"north", "south", "north", "north", "south"}) {
+    ASSERT_EQ(book.add_text(text), status::ok);
   }
-  EXPECT_FALSE(c);
+  book.end_row();
+  fill_shared_strings(book);
+  ASSERT_EQ(book.begin_row(), status::ok);
+  for (const char* text : {"south", "west", "west"}) ASSERT_EQ(book.add_text(text), status::ok);
+  book.end_row();
+  const std::string last_row =
+      std::to_string(1 + xlsx::shared_strings::max_count / xlsx::max_columns + 1);
+  const auto view = saved_sheet(book);
+  const auto index = [&](const std::string& ref) {
+    EXPECT_STREQ(view->cell(ref).attribute("t").value(), "s") << ref;
+    return std::string(view->cell(ref).child("v").text().get());
+  };
+  EXPECT_EQ(index("A1"), "0");
+  EXPECT_EQ(index("B1"), "1");
+  EXPECT_EQ(index("C1"), "0");
+  EXPECT_EQ(index("D1"), "0");
+  EXPECT_EQ(index("E1"), "1");
+  EXPECT_EQ(index("A" + last_row), "1");
+  EXPECT_EQ(view->value("A" + last_row), "south");
+  for (const std::string& ref : {"B" + last_row, "C" + last_row}) {
+    EXPECT_STREQ(view->cell(ref).attribute("t").value(), "inlineStr") << ref;
+    EXPECT_EQ(view->value(ref), "west");
+  }
+}
+
+// A full table whose lookups keep missing closes after one window: from
+// then on even a text it holds goes inline. One whose lookups hit stays.
+TEST(CellText, FullTableClosesWhenTextsStopRepeating) {
+  for (const bool repeating : {false, true}) {
+    SCOPED_TRACE(repeating ? "repeating" : "new texts");
+    xlsx::workbook book;
+    fill_shared_strings(book);
+    for (std::uint32_t i = 0; i < xlsx::shared_strings::gate_window; ++i) {
+      if (i % xlsx::max_columns == 0) {
+        ASSERT_EQ(book.begin_row(), status::ok);
+      }
+      std::string text = repeating ? "#" : "new ";
+      text += std::to_string(repeating ? i % 100 : i);
+      ASSERT_EQ(book.add_text(text), status::ok);
+    }
+    ASSERT_EQ(book.begin_row(), status::ok);
+    ASSERT_EQ(book.add_text("#0"), status::ok);  // in the table
+    book.end_row();
+    const auto view = saved_sheet(book);
+    const std::string last_row = std::to_string(
+        (xlsx::shared_strings::max_count + xlsx::shared_strings::gate_window) /
+            xlsx::max_columns + 1);
+    EXPECT_STREQ(view->cell("A" + last_row).attribute("t").value(),
+                 repeating ? "s" : "inlineStr");
+    EXPECT_EQ(view->value("A" + last_row), "#0");
+  }
+}
+
+// The table also stops at max_bytes of text: a text that would pass it
+// goes inline, a shorter one that still fits is shared.
+TEST(CellText, SharedBytesAreCapped) {
+  constexpr std::size_t length = xlsx::max_text_length;
+  constexpr std::size_t fitting = xlsx::shared_strings::max_bytes / length;
+  xlsx::workbook book;
+  ASSERT_EQ(book.begin_row(), status::ok);
+  for (std::size_t i = 0; i <= fitting; ++i) {
+    std::string text(length, 'a');
+    text.replace(0, std::to_string(i).size(), std::to_string(i));
+    ASSERT_EQ(book.add_text(text), status::ok);
+  }
+  ASSERT_EQ(book.add_text("x"), status::ok);
+  book.end_row();
+  const auto view = saved_sheet(book);
+  EXPECT_STREQ(view->cell(column_name(fitting) + "1").attribute("t").value(), "s");
+  EXPECT_STREQ(view->cell(column_name(fitting + 1) + "1").attribute("t").value(), "inlineStr");
+  EXPECT_STREQ(view->cell(column_name(fitting + 2) + "1").attribute("t").value(), "s");
+  EXPECT_EQ(view->value(column_name(fitting + 2) + "1"), "x");
 }
 
 TEST(CellText, Refused) {
@@ -146,8 +249,8 @@ TEST(CellText, Refused) {
     // A refused text takes no column: the next cell lands in A1 or B1.
     ASSERT_EQ(book.add_boolean(true), status::ok);
     book.end_row();
-    const auto doc = saved_sheet(book);
-    EXPECT_TRUE(cell(doc, c.expected == status::ok ? "B1" : "A1").child("v"));
+    const auto view = saved_sheet(book);
+    EXPECT_STREQ(view->cell(c.expected == status::ok ? "B1" : "A1").attribute("t").value(), "b");
   }
 }
 
@@ -159,7 +262,7 @@ TEST(CellText, CarriageReturnIsACharacterReference) {
   temporary_folder folder;
   book.save(folder.path() / "cr.xlsx");
   const std::string xml = xlsx_test::part(xlsx_test::read_package(folder.path() / "cr.xlsx"),
-                                          "xl/worksheets/sheet1.xml");
+                                          "xl/sharedStrings.xml");
   EXPECT_NE(xml.find("<t>a&#13;\nb</t>"), std::string::npos) << xml;
 }
 
@@ -185,8 +288,8 @@ TEST(CellNumber, ShortestTextReadsBackTheSameDouble) {
   ASSERT_EQ(book.begin_row(), status::ok);
   for (const auto& c : cases) ASSERT_EQ(book.add_number(c.value), status::ok);
   book.end_row();
-  const auto doc = saved_sheet(book);
-  auto node = doc.child("worksheet").child("sheetData").child("row").child("c");
+  const auto view = saved_sheet(book);
+  auto node = view->document().child("worksheet").child("sheetData").child("row").child("c");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     ASSERT_TRUE(node);
@@ -196,6 +299,35 @@ TEST(CellNumber, ShortestTextReadsBackTheSameDouble) {
     const double back = std::strtod(text, nullptr);
     EXPECT_EQ(std::memcmp(&back, &c.value, sizeof back), 0);
     node = node.next_sibling("c");
+  }
+}
+
+// Integer digits go out as they are and read back as the same double.
+TEST(CellNumber, IntegerDigits) {
+  struct integer_case {
+    bool negative;
+    const char* digits;
+    const char* text;
+    double value;
+  };
+  const integer_case cases[] = {
+      {false, "0", "0", 0.0},
+      {true, "7", "-7", -7.0},
+      {false, "1000000", "1000000", 1e6},
+      {true, "9007199254740992", "-9007199254740992", -9007199254740992.0},
+  };
+  xlsx::workbook book;
+  ASSERT_EQ(book.begin_row(), status::ok);
+  for (const auto& c : cases) ASSERT_EQ(book.add_integer(c.negative, c.digits), status::ok);
+  book.end_row();
+  const auto view = saved_sheet(book);
+  std::uint32_t column = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const pugi::xml_node node = view->cell(column_name(++column) + "1");
+    EXPECT_FALSE(node.attribute("t"));
+    EXPECT_STREQ(node.child("v").text().get(), c.text);
+    EXPECT_EQ(std::strtod(node.child("v").text().get(), nullptr), c.value);
   }
 }
 
@@ -215,7 +347,7 @@ TEST(CellLimits, Columns) {
   ASSERT_EQ(book.begin_row(), status::ok);  // the next row starts from A again
   ASSERT_EQ(book.add_number(7), status::ok);
   book.end_row();
-  const auto doc = saved_sheet(book);
+  const auto view = saved_sheet(book);
   const struct {
     const char* ref;
     const char* value;
@@ -224,16 +356,14 @@ TEST(CellLimits, Columns) {
                {"XFC1", "0"},     {"XFD1", "last"},   {"A2", "7"}};
   for (const auto& c : cells) {
     SCOPED_TRACE(c.ref);
-    const pugi::xml_node node = cell(doc, c.ref);
-    ASSERT_TRUE(node);
-    EXPECT_STREQ(node.child("v") ? node.child("v").text().get()
-                                 : node.child("is").child("t").text().get(),
-                 c.value);
+    ASSERT_TRUE(view->cell(c.ref));
+    EXPECT_EQ(view->value(c.ref), c.value);
   }
-  EXPECT_FALSE(cell(doc, "A1"));  // add_empty leaves no cell
-  EXPECT_FALSE(cell(doc, "AA1"));
+  // add_empty leaves a placeholder without a value where a cell follows.
+  EXPECT_FALSE(view->cell("A1").first_child());
+  EXPECT_FALSE(view->cell("AA1").first_child());
   // Numbers in the odd columns B..XFB, then XFC and XFD.
-  EXPECT_EQ(doc.select_nodes("//row[@r='1']/c").size(), xlsx::max_columns / 2 - 1 + 2);
+  EXPECT_EQ(view->value_cells(), xlsx::max_columns / 2 - 1 + 2 + 1);  // and A2
 }
 
 TEST(CellLimits, Rows) {
@@ -246,9 +376,10 @@ TEST(CellLimits, Rows) {
   ASSERT_EQ(book.add_number(1), status::ok);
   book.end_row();
   EXPECT_EQ(book.begin_row(), status::too_many_rows);
-  const auto doc = saved_sheet(book);
-  EXPECT_STREQ(cell(doc, "A1048576").child("v").text().get(), "1");
-  EXPECT_EQ(doc.select_nodes("//row").size(), 1u);
+  const auto view = saved_sheet(book);
+  EXPECT_EQ(view->value("A1048576"), "1");
+  EXPECT_EQ(view->value_cells(), 1u);
+  EXPECT_EQ(view->row_elements(), xlsx::max_rows);
 }
 
 TEST(Describe, EveryStatus) {
@@ -271,10 +402,10 @@ TEST(CellRows, OutOfOrderCalls) {
   ASSERT_EQ(book.add_number(2), status::ok);
   book.end_row();
   book.end_row();
-  const auto doc = saved_sheet(book);
-  EXPECT_STREQ(cell(doc, "A1").child("v").text().get(), "1");
-  EXPECT_STREQ(cell(doc, "A2").child("v").text().get(), "2");
-  EXPECT_EQ(doc.select_nodes("//row").size(), 2u);
+  const auto view = saved_sheet(book);
+  EXPECT_EQ(view->value("A1"), "1");
+  EXPECT_EQ(view->value("A2"), "2");
+  EXPECT_EQ(view->row_elements(), 2u);
 }
 
 }  // namespace

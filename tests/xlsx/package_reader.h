@@ -5,10 +5,14 @@
 #include <stdlib.h>
 #include <zip.h>
 
+#include <pugixml.hpp>
+
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -71,6 +75,81 @@ inline const std::string& part(const entries& e, std::string_view name) {
   }
   throw std::runtime_error("no part " + std::string(name));
 }
+
+// "A" for column 1, "AA" for 27: bijective base 26, written independently
+// of the writer (which no longer writes references at all).
+inline std::string column_name(std::uint32_t column) {
+  std::string name;
+  for (; column != 0; column = (column - 1) / 26) {
+    name.insert(name.begin(), static_cast<char>('A' + (column - 1) % 26));
+  }
+  return name;
+}
+
+// One worksheet as a reader places its cells: a row without r is the one
+// below the previous row, a cell without r the one right of the previous
+// cell, a placeholder <c/> included. Shared texts are looked up.
+class sheet_view {
+ public:
+  sheet_view(const entries& e, std::string_view part_name) {
+    const std::string& xml = part(e, part_name);
+    if (!sheet_.load_buffer(xml.data(), xml.size())) throw std::runtime_error("malformed sheet");
+    for (const auto& [name, content] : e) {
+      if (name != "xl/sharedStrings.xml") continue;
+      if (!strings_.load_buffer(content.data(), content.size())) {
+        throw std::runtime_error("malformed shared strings");
+      }
+      for (pugi::xml_node si : strings_.child("sst").children("si")) items_.push_back(si);
+    }
+    std::uint32_t row_number = 0;
+    for (pugi::xml_node row : sheet_.child("worksheet").child("sheetData").children("row")) {
+      row_number = row.attribute("r") ? row.attribute("r").as_uint() : row_number + 1;
+      ++rows_;
+      std::uint32_t column = 0;
+      for (pugi::xml_node c : row.children("c")) {
+        ++column;
+        cells_[column_name(column) + std::to_string(row_number)] = c;
+      }
+    }
+  }
+
+  const pugi::xml_document& document() const { return sheet_; }
+  std::size_t row_elements() const { return rows_; }
+
+  // The <c> element at a reference such as "B3"; an empty node if none.
+  pugi::xml_node cell(const std::string& ref) const {
+    const auto it = cells_.find(ref);
+    return it == cells_.end() ? pugi::xml_node() : it->second;
+  }
+  // The cells that hold a value (placeholders left out).
+  std::size_t value_cells() const {
+    std::size_t n = 0;
+    for (const auto& [ref, c] : cells_) n += c.first_child() ? 1 : 0;
+    return n;
+  }
+
+  // The <t> element of a text cell, inline or shared; an empty node for a
+  // cell of another type.
+  pugi::xml_node text_node(pugi::xml_node c) const {
+    const std::string type = c.attribute("t").value();
+    if (type == "inlineStr") return c.child("is").child("t");
+    if (type == "s") return items_.at(c.child("v").text().as_uint()).child("t");
+    return {};
+  }
+  // The value of a cell as written: a number, "0"/"1", or the text.
+  std::string value(const std::string& ref) const {
+    const pugi::xml_node c = cell(ref);
+    if (pugi::xml_node t = text_node(c)) return t.text().get();
+    return c.child("v").text().get();
+  }
+
+ private:
+  pugi::xml_document sheet_;
+  pugi::xml_document strings_;
+  std::vector<pugi::xml_node> items_;
+  std::map<std::string, pugi::xml_node> cells_;
+  std::size_t rows_ = 0;
+};
 
 // A fresh folder under the system's temporary folder, removed at the end.
 class temporary_folder {

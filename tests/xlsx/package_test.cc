@@ -135,21 +135,48 @@ TEST(Package, SmallWorksheetExactly) {
   ASSERT_EQ(book.begin_row(), xlsx::status::ok);  // only empty columns
   ASSERT_EQ(book.add_empty(), xlsx::status::ok);
   book.end_row();
+  ASSERT_EQ(book.begin_row(), xlsx::status::ok);
+  ASSERT_EQ(book.add_integer(false, "42"), xlsx::status::ok);
+  ASSERT_EQ(book.add_integer(true, "9007199254740992"), xlsx::status::ok);
+  ASSERT_EQ(book.add_text("x < y"), xlsx::status::ok);  // shared again
+  ASSERT_EQ(book.add_empty(), xlsx::status::ok);        // trailing: nothing written
+  book.end_row();
   const auto path = folder.path() / "small.xlsx";
   book.save(path);
-  const std::string sheet = part(read_package(path), "xl/worksheets/sheet1.xml");
+  const auto entries = read_package(path);
+  const std::string sheet = part(entries, "xl/worksheets/sheet1.xml");
+  // No references: each <row> follows the one before, each <c> the cell
+  // before, so a row without cells is <row/> and an empty column before a
+  // cell is <c/>.
   EXPECT_EQ(sheet,
             std::string(declaration) +
                 "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
                 "<sheetData>"
-                "<row r=\"1\"><c r=\"A1\"><v>1.5</v></c>"
-                "<c r=\"B1\" t=\"inlineStr\"><is><t>x &lt; y</t></is></c>"
-                "<c r=\"D1\" t=\"b\"><v>1</v></c><c r=\"E1\" t=\"b\"><v>0</v></c></row>"
-                "<row r=\"3\"><c r=\"B3\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> padded "
-                "</t></is></c><c r=\"C3\"><v>-0</v></c>"
-                "<c r=\"D3\" t=\"inlineStr\"><is><t></t></is></c></row>"
+                "<row><c><v>1.5</v></c><c t=\"s\"><v>0</v></c><c/>"
+                "<c t=\"b\"><v>1</v></c><c t=\"b\"><v>0</v></c></row>"
+                "<row/>"
+                "<row><c/><c t=\"s\"><v>1</v></c><c><v>-0</v></c><c t=\"s\"><v>2</v></c></row>"
+                "<row/>"
+                "<row><c><v>42</v></c><c><v>-9007199254740992</v></c><c t=\"s\"><v>0</v></c></row>"
                 "</sheetData></worksheet>");
   expect_well_formed(sheet);
+  const std::string strings = part(entries, "xl/sharedStrings.xml");
+  EXPECT_EQ(strings,
+            std::string(declaration) +
+                "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                "<si><t>x &lt; y</t></si><si><t xml:space=\"preserve\"> padded </t></si>"
+                "<si><t></t></si></sst>");
+  expect_well_formed(strings);
+  // The part is declared and related.
+  EXPECT_NE(part(entries, "[Content_Types].xml")
+                .find("<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/"
+                      "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"),
+            std::string::npos);
+  EXPECT_NE(part(entries, "xl/_rels/workbook.xml.rels")
+                .find("<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/"
+                      "officeDocument/2006/relationships/sharedStrings\" "
+                      "Target=\"sharedStrings.xml\"/>"),
+            std::string::npos);
 }
 
 TEST(Package, EmptyWorkbookHasEmptyStartingSheet) {
@@ -182,21 +209,19 @@ TEST(Package, RowsGoToTheLastWorksheet) {
   const auto path = folder.path() / "rows.xlsx";
   book.save(path);
   const auto entries = read_package(path);
-  EXPECT_EQ(entries.size(), 6u);
+  EXPECT_EQ(entries.size(), 7u);  // with the shared strings
   pugi::xml_document doc;
   ASSERT_TRUE(doc.load_string(part(entries, "xl/workbook.xml").c_str()));
   EXPECT_STREQ(doc.child("workbook").child("sheets").first_child().attribute("name").value(),
                "a");
-  ASSERT_TRUE(doc.load_string(part(entries, "xl/worksheets/sheet1.xml").c_str()));
-  std::vector<std::string> refs;
-  for (auto row : doc.child("worksheet").child("sheetData").children("row")) {
-    refs.push_back(row.first_child().attribute("r").value() +
-                   std::string("=") + row.first_child().child("v").text().get());
-  }
-  ASSERT_EQ(refs.size(), 3001u);
-  EXPECT_EQ(refs[0], "A1=0");
-  EXPECT_EQ(refs[2999], "A3000=2999");
-  EXPECT_EQ(refs[3000], "A3001=0");
+  const xlsx_test::sheet_view view(entries, "xl/worksheets/sheet1.xml");
+  ASSERT_EQ(view.row_elements(), 3001u);
+  EXPECT_EQ(view.value("A1"), "0");
+  EXPECT_EQ(view.value("B1"), "row 0");
+  EXPECT_EQ(view.value("A3000"), "2999");
+  EXPECT_EQ(view.value("B3000"), "row 2999");
+  EXPECT_EQ(view.value("A3001"), "0");
+  EXPECT_EQ(view.value("B3001"), "row 0");
 }
 
 TEST(Package, SameInputSameBytes) {
@@ -217,7 +242,7 @@ TEST(Package, SameInputSameBytes) {
   const std::string bytes = xlsx_test::read_file(folder.path() / "1.xlsx");
   EXPECT_EQ(bytes, xlsx_test::read_file(folder.path() / "2.xlsx"));
   EXPECT_EQ(bytes, xlsx_test::read_file(folder.path() / "3.xlsx"));
-  EXPECT_EQ(read_package(folder.path() / "1.xlsx").size(), 8u);
+  EXPECT_EQ(read_package(folder.path() / "1.xlsx").size(), 9u);
 }
 
 TEST(Package, ManyWorksheets) {
@@ -230,11 +255,10 @@ TEST(Package, ManyWorksheets) {
   }
   book.save(folder.path() / "many.xlsx");
   const auto entries = read_package(folder.path() / "many.xlsx");
-  ASSERT_EQ(entries.size(), 2005u);
-  pugi::xml_document doc;
-  ASSERT_TRUE(doc.load_string(part(entries, "xl/worksheets/sheet2000.xml").c_str()));
-  EXPECT_STREQ(doc.select_node("//c[@r='A1']/v").node().text().get(), "0");
-  EXPECT_STREQ(doc.select_node("//c[@r='B1']/is/t").node().text().get(), "row 0");
+  ASSERT_EQ(entries.size(), 2006u);
+  const xlsx_test::sheet_view view(entries, "xl/worksheets/sheet2000.xml");
+  EXPECT_EQ(view.value("A1"), "0");
+  EXPECT_EQ(view.value("B1"), "row 0");
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ std::string build(xlsx::zip_limits limits) {
   for (const auto& s : samples()) {
     std::string storage;
     if (s.name == "dir/big.xml") {
-      xlsx::deflate_stream stream;
+      xlsx::deflate_worker worker;
+      xlsx::deflate_stream stream(worker);
       const std::string_view all = s.content;
       const std::size_t third = all.size() / 3;
       stream.buffer() += all.substr(0, third);
@@ -55,6 +56,7 @@ std::string build(xlsx::zip_limits limits) {
       stream.buffer() += all.substr(2 * third, rest);
       stream.written();
       stream.suspend();
+      worker.wait_idle();
       zip.add_entry(s.name, stream.finished_with(all.substr(all.size() - 10), storage));
     } else {
       zip.add_entry(s.name, xlsx::deflate_whole(s.content, storage));

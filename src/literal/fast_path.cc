@@ -1,0 +1,143 @@
+// Most fields of real files are words, plain numbers, dates and codes. Each
+// shape below is recognised by one pass over the text; any doubt leaves the
+// text to the full reader.
+#include "literal/fast_path.h"
+
+#include <charconv>
+#include <string>
+
+#include "literal/number.h"
+
+namespace literal {
+
+namespace {
+
+// The reader throws only for nesting beyond its limit (200 levels, each of
+// which takes a token) or for an unhashable element inside brackets. A text
+// this short cannot nest that deep, and the shapes decided below never let
+// the conversion reach a bracket: a text that begins with a name or with a
+// number and an operator is no literal before any display is converted.
+constexpr std::size_t max_decided_length = 128;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_word(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
+bool is_hex(char c) {
+  return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
+
+// text -> NAME [rest]   (NAME begins the text)
+fast_answer word_text(std::string_view text, std::optional<field_value>& out) {
+  std::size_t i = 1;
+  while (i < text.size() && is_word(text[i])) ++i;
+  const std::string_view word = text.substr(0, i);
+  const bool keyword = word == "True" || word == "False" || word == "None";
+  if (i == text.size()) {
+    if (!keyword) return fast_answer::no_literal;
+    out = word == "None" ? field_value{none_value{}} : field_value{word == "True"};
+    return fast_answer::value;
+  }
+  // A quote makes the word a string prefix; a keyword may begin a tuple.
+  if (keyword || text[i] == '\'' || text[i] == '"') return fast_answer::undecided;
+  if (text.size() > max_decided_length) return fast_answer::undecided;
+  // Whatever expression follows, the name is its first leaf: the name
+  // itself, or the left side of an operation, call, subscript or attribute,
+  // or the first element of a tuple. None of these is a literal, and a tuple
+  // stops at its first element that is none. A text that the reader cannot
+  // read is no literal either.
+  return fast_answer::no_literal;
+}
+
+// date -> DIGIT {DIGIT | '-'}, with one '-' at least: a subtraction of
+// integers or negated integers, or unreadable; never a literal.
+bool is_date_like(std::string_view text) {
+  if (text.size() > max_decided_length || !is_digit(text[0])) return false;
+  bool hyphen = false;
+  for (char c : text) {
+    if (c == '-') {
+      hyphen = true;
+    } else if (!is_digit(c)) {
+      return false;
+    }
+  }
+  return hyphen;
+}
+
+// hex -> '0' ('x'|'X') HEXDIGIT {HEXDIGIT}
+bool is_plain_hex(std::string_view text) {
+  if (text.size() < 3 || text[0] != '0' || (text[1] | 0x20) != 'x') return false;
+  for (char c : text.substr(2))
+    if (!is_hex(c)) return false;
+  return true;
+}
+
+// number -> ['-'] (DIGITS ['.' [DIGITS]] | '.' DIGITS) [('e'|'E') ['+'|'-'] DIGITS]
+fast_answer number_text(std::string_view text, std::optional<field_value>& out) {
+  const std::size_t n = text.size();
+  const bool negative = text[0] == '-';
+  const std::size_t begin = negative ? 1 : 0;
+  std::size_t i = begin;
+  while (i < n && is_digit(text[i])) ++i;
+  std::size_t digit_count = i - begin;
+  bool is_float = false;
+  if (i < n && text[i] == '.') {
+    is_float = true;
+    const std::size_t fraction = ++i;
+    while (i < n && is_digit(text[i])) ++i;
+    digit_count += i - fraction;
+  }
+  if (digit_count != 0 && i < n && (text[i] | 0x20) == 'e') {
+    is_float = true;
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    const std::size_t exponent = i;
+    while (i < n && is_digit(text[i])) ++i;
+    if (i == exponent) return fast_answer::undecided;
+  }
+  if (digit_count == 0 || i != n) {
+    if (is_date_like(text)) return fast_answer::no_literal;
+    // A number directly followed by an operator other than a sign starts an
+    // operation that is no literal (10/20, 5%, 2**8, 1<2), or no expression.
+    if (digit_count != 0 && i < n && text.size() <= max_decided_length &&
+        std::string_view("*/%@&|^<>=!~").find(text[i]) != std::string_view::npos) {
+      return fast_answer::no_literal;
+    }
+    if (is_plain_hex(text)) {
+      out = field_value{integer_value{false, integer_digits(text.substr(2), 16)}};
+      return fast_answer::value;
+    }
+    return fast_answer::undecided;
+  }
+  const std::string_view number = text.substr(begin);
+  if (is_float) {
+    double d = 0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), d);
+    // Out of range, from_chars leaves d unset; float_value tells infinity from zero.
+    if (ec != std::errc()) d = float_value(number);
+    out = field_value{negative ? -d : d};
+    return fast_answer::value;
+  }
+  if (number.size() > 1 && number[0] == '0') {
+    if (number.find_first_not_of('0') != std::string_view::npos) {
+      return fast_answer::no_literal;  // 007: leading zeros
+    }
+    out = field_value{integer_value{false, "0"}};
+    return fast_answer::value;
+  }
+  out = field_value{integer_value{negative && number != "0", std::string(number)}};
+  return fast_answer::value;
+}
+
+}  // namespace
+
+fast_answer convert_fast(std::string_view text, std::optional<field_value>& out) {
+  if (text.empty()) return fast_answer::no_literal;
+  const char first = text[0];
+  // No token begins with these, so the text cannot be read.
+  if (first == '$' || first == '?' || first == '`') return fast_answer::no_literal;
+  if (is_letter(first) || first == '_') return word_text(text, out);
+  if (is_digit(first) || first == '-' || first == '.') return number_text(text, out);
+  return fast_answer::undecided;
+}
+
+}  // namespace literal

@@ -1,0 +1,41 @@
+// The common shapes of CSV fields, decided without the tokenizer and parser.
+//
+// convert_field asks convert_fast first and runs the full reader only when
+// the answer is undecided. Every decided answer must equal what the full
+// reader yields for the same text; a differential test holds the two side
+// by side over millions of generated fields.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "literal/field_value.h"
+#include "run_error.h"
+
+namespace literal {
+
+enum class fast_answer { undecided, no_literal, value };
+
+// Decides `text` when it has one of these shapes, and sets `out` for a value:
+//   a plain word: True, False, None, or any other name (no literal);
+//   a text that begins with a name other than those three, not directly
+//     followed by a quote: no literal;
+//   [-] decimal digits, without underscores: an integer (007 no literal);
+//   [-] a float of digits, a point and an exponent, without underscores;
+//   such a number directly followed by one of * / % @ & | ^ < > = ! ~:
+//     no literal;
+//   0x or 0X and hexadecimal digits, without underscores: an integer;
+//   a digit, then only digits and hyphens, one at least (a date): no literal;
+//   a text that begins with $, ? or a backquote: no literal.
+// Anything else is undecided, and so is any text longer than 128 bytes that
+// is not a plain number or word. Never throws: a text this short cannot
+// nest beyond the reader's limit, and none of these shapes lets the
+// conversion reach a display, where an unhashable element could be met.
+fast_answer convert_fast(std::string_view text, std::optional<field_value>& out);
+
+// convert_field without the fast path: the tokenizer, the parser and the
+// conversion of the tree. For tests that compare the two paths.
+std::optional<field_value> convert_field_full(std::string_view text,
+                                              const field_place* place = nullptr);
+
+}  // namespace literal

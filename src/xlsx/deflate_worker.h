@@ -1,0 +1,59 @@
+// A second thread that compresses pieces of the workbook's parts while the
+// caller goes on producing XML. Jobs must not depend on each other's order:
+// when the worker falls behind, the caller runs a job itself, so that both
+// cores compress.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace xlsx {
+
+class deflate_worker {
+ public:
+  // At most this many jobs wait at a time; beyond it submit() runs the job
+  // on the calling thread, which bounds the XML held in flight.
+  static constexpr std::size_t max_queued = 4;
+
+  deflate_worker();
+  // Drops the jobs not yet started and joins the thread.
+  ~deflate_worker();
+  deflate_worker(const deflate_worker&) = delete;
+  deflate_worker& operator=(const deflate_worker&) = delete;
+
+  // Queues `job`, or runs it at once when the queue is full (its exception
+  // then comes straight out). A job that throws on the worker stops it: the
+  // exception comes out of the next submit() or wait_idle(), and later jobs
+  // are dropped.
+  void submit(std::function<void()> job);
+
+  // Returns once every submitted job has run; rethrows a job's failure.
+  void wait_idle();
+
+  // An empty buffer for XML, reusing the capacity of a finished job's one.
+  std::string take_buffer();
+  // Gives a buffer back for reuse; thread-safe.
+  void give_back(std::string buffer);
+
+ private:
+  void run();
+  void rethrow_failure();  // requires mutex_ held
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::string> spare_;
+  bool busy_ = false;  // a job is running
+  bool stop_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;  // last: starts once the state above exists
+};
+
+}  // namespace xlsx

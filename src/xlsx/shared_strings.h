@@ -1,0 +1,70 @@
+// The shared strings part (xl/sharedStrings.xml): each distinct text once,
+// cells referring to it by index. Repeated texts then cost a few bytes per
+// cell instead of their whole XML. The part is streamed like a worksheet,
+// and the table that finds a text's index is capped, so memory stays
+// bounded however many distinct texts arrive: past the cap, new texts go
+// inline into their cells. Once the table is full, it closes for good when
+// fewer than one text in eight of a window of gate_window texts is found
+// in it; then every text goes inline.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xlsx/deflate_stream.h"
+#include "xlsx/xml_text.h"
+
+namespace xlsx {
+
+class shared_strings {
+ public:
+  // The table holds at most this many texts and this many bytes of them.
+  static constexpr std::size_t max_count = 1 << 18;
+  static constexpr std::size_t max_bytes = 4 << 20;
+  static constexpr std::uint32_t gate_window = 1 << 16;
+
+  explicit shared_strings(deflate_worker& worker);
+
+  // The index of `utf8`, adding it to the part when it is new and the table
+  // has room; nullopt when it is new and the table is full, or when the
+  // table has closed. `scan` is scan_text(utf8), which must have accepted it.
+  std::optional<std::uint32_t> index_of(std::string_view utf8, const text_scan& scan);
+
+  std::size_t count() const { return offsets_.size(); }
+
+  // As worksheet's operations of the same names.
+  void suspend();
+  zip_entry_data part_data(std::string& tail_storage) const;
+
+ private:
+  struct slot {
+    std::uint32_t hash = 0;
+    std::uint32_t index = 0;  // of the text plus one; 0 for a free slot
+  };
+
+  std::string_view text(std::uint32_t index) const {
+    const std::uint32_t begin = offsets_[index];
+    const std::uint32_t end =
+        index + 1 < offsets_.size() ? offsets_[index + 1] : static_cast<std::uint32_t>(bytes_.size());
+    return std::string_view(bytes_).substr(begin, end - begin);
+  }
+  void grow();
+  // Counts a lookup in the current window once the table is full, and at
+  // the window's end decides whether the table closes.
+  void count_full_lookup();
+
+  deflate_stream stream_;
+  std::string bytes_;                   // the texts, back to back
+  std::vector<std::uint32_t> offsets_;  // where text i begins in bytes_
+  std::vector<slot> slots_;             // open addressing, a power of two in size
+  bool full_ = false;    // a new text has found no room
+  bool closed_ = false;  // no more lookups: every text goes inline
+  std::uint32_t window_lookups_ = 0;
+  std::uint32_t window_hits_ = 0;
+};
+
+}  // namespace xlsx

@@ -1,0 +1,214 @@
+// The fast path against the full reader: every text that convert_fast
+// decides must get the same answer from convert_field_full.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "literal/convert.h"
+#include "literal/fast_path.h"
+
+namespace {
+
+using literal::fast_answer;
+
+// The answer as a dump: "" for no literal, "throws" when the reader throws.
+std::string full_dump(const std::string& text) {
+  try {
+    const auto v = literal::convert_field_full(text);
+    return v ? literal::dump(*v) : "";
+  } catch (const run_error&) {
+    return "throws";
+  }
+}
+
+struct differential_counts {
+  std::uint64_t decided = 0;
+  std::uint64_t values = 0;
+  std::uint64_t mismatches = 0;
+};
+
+// Compares the two paths on `text`, reporting the first few mismatches.
+void compare(const std::string& text, differential_counts& counts) {
+  std::optional<literal::field_value> fast;
+  const fast_answer answer = literal::convert_fast(text, fast);
+  if (answer == fast_answer::undecided) return;
+  ++counts.decided;
+  if (answer == fast_answer::value) ++counts.values;
+  const std::string fast_dump = answer == fast_answer::value ? literal::dump(*fast) : "";
+  const std::string expected = full_dump(text);
+  if (fast_dump != expected && ++counts.mismatches <= 10) {
+    ADD_FAILURE() << "text [" << text << "]: fast path gives [" << fast_dump
+                  << "], full reader [" << expected << "]";
+  }
+}
+
+// Pieces that meet at the edges of the fast path's shapes: signs, points,
+// exponents, prefixes, underscores, keywords, string prefixes and quotes,
+// brackets, comments, line ends and white space.
+const std::vector<std::string> pieces = {
+    "0",    "1",     "7",   "9",    "00",    "42",  "-",    "+",     ".",    "e",
+    "E",    "x",     "X",   "j",    "_",     "a",   "f",    "b",     "r",    "True",
+    "False", "None", "abc", " ",    "\t",    "'",   "\"",   "(",     ")",    "[",
+    "]",    "{",     "}",   ",",    "#",     "\n",  "\r",   "\\",    "...",  "1e400",
+    "0x",   "F",     "--",  "e-",   "1.5",   "if",  "else", "not",   ":",    "*",
+    "/",    "%",     "\f",  "0b",   "0o",    "1e",  "2024", "-03",   "@",    "$",
+    "<",    "=",     "!",   "~",    "&",     "|",   "^",    "`",     "?",    "**",
+    // Displays that cannot be hashed: converting them as a set element or
+    // dict key throws.
+    "{[]}", "{{}:1}", "{1,[2]}",
+};
+
+TEST(FastPath, AgreesWithFullReaderOnPieceSequences) {
+  std::mt19937_64 random(20261215);
+  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> length(1, 6);
+  differential_counts counts;
+  std::string text;
+  for (int i = 0; i < 2'000'000; ++i) {
+    text.clear();
+    for (int n = length(random); n > 0; --n) text += pieces[piece(random)];
+    compare(text, counts);
+  }
+  EXPECT_EQ(counts.mismatches, 0u);
+  // The generator must reach the decided shapes, values among them.
+  EXPECT_GT(counts.decided, 200'000u);
+  EXPECT_GT(counts.values, 50'000u);
+}
+
+// Field shapes as files hold them: numbers with random digits in every
+// position of sign, point and exponent, dates, codes, hex and words.
+TEST(FastPath, AgreesWithFullReaderOnFieldShapes) {
+  std::mt19937_64 random(7);
+  const auto digits = [&](int max) {
+    std::string s;
+    for (int n = static_cast<int>(random() % (max + 1)); n > 0; --n) {
+      s += static_cast<char>('0' + random() % 10);
+    }
+    return s;
+  };
+  const char* const words[] = {"name", "Rosa Laurent", "north", "True", "None", "text, with comma",
+                               "x_1", "b", "rb", "late, closed", "inf", "nan", "not"};
+  differential_counts counts;
+  for (int i = 0; i < 1'000'000; ++i) {
+    std::string text;
+    switch (random() % 7) {
+      case 0:  // integers, with or without sign and leading zeros
+        text = (random() % 3 == 0 ? "-" : "") + digits(20);
+        break;
+      case 1: {  // floats: digits, point, digits, exponent
+        text = (random() % 3 == 0 ? "-" : "") + digits(8);
+        if (random() % 4 != 0) text += "." + digits(8);
+        if (random() % 3 == 0) {
+          text += random() % 2 ? "e" : "E";
+          const int sign = static_cast<int>(random() % 3);
+          text += sign == 0 ? "" : sign == 1 ? "+" : "-";
+          text += digits(4);
+        }
+        break;
+      }
+      case 2:  // dates and ranges
+        text = digits(4) + "-" + digits(2) + (random() % 2 ? "-" + digits(2) : "");
+        break;
+      case 3:  // hexadecimal codes
+        text = random() % 2 ? "0x" : "0X";
+        for (int n = static_cast<int>(random() % 12); n > 0; --n) {
+          text += "0123456789abcdefABCDEFg_"[random() % 24];
+        }
+        break;
+      case 4: {  // words, alone or followed by more text, maybe a display
+        text = words[random() % std::size(words)];
+        if (random() % 2) text += pieces[random() % pieces.size()] + digits(3);
+        const char* const joins[] = {", ", " if ", "(", "[", " + ", ", 1, ", ": ", " or "};
+        const char* const displays[] = {"{[]}", "{{}: 1}", "{1, [2]}", "[{[]}]", "({[]},)"};
+        if (random() % 3 == 0) {
+          text += joins[random() % std::size(joins)];
+          text += displays[random() % std::size(displays)];
+        }
+        break;
+      }
+      case 5:  // a number with something after it
+        text = digits(5) + pieces[random() % pieces.size()] + digits(2);
+        break;
+      default:  // a number, an operator, a display that cannot be hashed
+        text = digits(2) + "*/%<|, "[random() % 7] + "{[1]}";
+        break;
+    }
+    compare(text, counts);
+  }
+  EXPECT_EQ(counts.mismatches, 0u);
+  EXPECT_GT(counts.values, 300'000u);
+}
+
+struct fast_case {
+  std::string_view text;
+  fast_answer answer;
+  std::string_view dump;  // of the value, when there is one
+};
+
+constexpr fast_case fast_cases[] = {
+    {"592591", fast_answer::value, "int 592591"},
+    {"-7", fast_answer::value, "int -7"},
+    {"-0", fast_answer::value, "int 0"},
+    {"-00", fast_answer::value, "int 0"},
+    {"007", fast_answer::no_literal, ""},
+    {"214.71", fast_answer::value, "float 214.71"},
+    {"-0.0", fast_answer::value, "float -0"},
+    {"1.0006e-03", fast_answer::value, "float 0.0010006"},
+    {"1e400", fast_answer::value, "float inf"},
+    {"-1e400", fast_answer::value, "float -inf"},
+    {"1e-400", fast_answer::value, "float 0"},
+    {"0x1F", fast_answer::value, "int 31"},
+    {"True", fast_answer::value, "bool True"},
+    {"None", fast_answer::value, "None"},
+    {"2024-03-17", fast_answer::no_literal, ""},
+    {"text, with comma 31", fast_answer::no_literal, ""},
+    {"say \"alpha\", then [a, b]", fast_answer::no_literal, ""},
+    {"x, {[1]}", fast_answer::no_literal, ""},  // x ends the conversion
+    {"10/20", fast_answer::no_literal, ""},
+    {"5%", fast_answer::no_literal, ""},
+    {"1/{[1]}", fast_answer::no_literal, ""},
+    {"$x", fast_answer::no_literal, ""},
+    {"", fast_answer::no_literal, ""},
+    // Left to the reader.
+    {"1_000", fast_answer::undecided, ""},
+    {"42 ", fast_answer::undecided, ""},
+    {"+5", fast_answer::undecided, ""},
+    {"1e", fast_answer::undecided, ""},
+    {"True, 1", fast_answer::undecided, ""},
+    {"b'x'", fast_answer::undecided, ""},
+    {"1, {[1]}", fast_answer::undecided, ""},  // the reader throws
+    {"1+2j", fast_answer::undecided, ""},
+    {"'a'", fast_answer::undecided, ""},
+};
+
+TEST(FastPath, Shapes) {
+  for (const fast_case& c : fast_cases) {
+    SCOPED_TRACE(c.text);
+    std::optional<literal::field_value> v;
+    EXPECT_EQ(literal::convert_fast(c.text, v), c.answer);
+    EXPECT_EQ(v ? literal::dump(*v) : "", c.dump);
+    if (c.answer != fast_answer::undecided) {
+      EXPECT_EQ(full_dump(std::string(c.text)), c.dump);
+    }
+  }
+  EXPECT_EQ(full_dump("1, {[1]}"), "throws");
+}
+
+// A long text can nest beyond the reader's limit without any bracket; the
+// fast path must leave it to the reader, which throws.
+TEST(FastPath, LongTextsReachTheNestingLimit) {
+  const std::string minus(300, '-');
+  std::string chain = "x";
+  for (int i = 0; i < 300; ++i) chain += " if y else x";
+  for (const std::string& text : {"a, " + minus + "1", "1" + minus + "1", chain}) {
+    SCOPED_TRACE(text.substr(0, 20));
+    std::optional<literal::field_value> v;
+    EXPECT_EQ(literal::convert_fast(text, v), fast_answer::undecided);
+    EXPECT_THROW(literal::convert_field(text), run_error);
+  }
+}
+
+}  // namespace

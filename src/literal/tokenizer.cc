@@ -16,13 +16,25 @@ constexpr std::string_view keywords[] = {
     "import", "in",    "is",      "lambda",   "nonlocal", "not",    "or",
     "pass",  "raise",  "return",  "try",      "while",    "with",   "yield"};
 
-// Longest first within each leading character, so the first match is the
-// longest one.
-constexpr std::string_view operators[] = {
-    "**=", "//=", ">>=", "<<=", "**", "//", "<<", ">>", "<=", ">=", "==", "!=",
-    ":=",  "->",  "+=",  "-=",  "*=", "/=", "%=", "@=", "&=", "|=", "^=", "+",
-    "-",   "*",   "/",   "%",   "@",  "&",  "|",  "^",  "~",  "<",  ">",  "(",
-    ")",   "[",   "]",   "{",   "}",  ",",  ":",  ";",  ".",  "="};
+// The operators and delimiters by length. An operator's first character is
+// always one of `single` or '!', which rules most characters out at once.
+constexpr std::string_view triple[] = {"**=", "//=", ">>=", "<<="};
+constexpr std::string_view double_[] = {"**", "//", "<<", ">>", "<=", ">=", "==",
+                                        "!=", ":=", "->", "+=", "-=", "*=", "/=",
+                                        "%=", "@=", "&=", "|=", "^="};
+constexpr std::string_view single = "+-*/%@&|^~<>()[]{},:;.=";
+
+// The length of the longest operator at the start of `rest`; 0 when none is.
+std::size_t operator_length(std::string_view rest) {
+  if (single.find(rest[0]) == std::string_view::npos && rest[0] != '!') return 0;
+  for (std::string_view op : triple) {
+    if (rest.starts_with(op)) return 3;
+  }
+  for (std::string_view op : double_) {
+    if (rest.starts_with(op)) return 2;
+  }
+  return rest[0] == '!' ? 0 : 1;
+}
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -201,15 +213,13 @@ bool scanner::scan_token(token& t) {
   }
   if (is_quote(c)) return scan_string(start, t);
   const std::string_view rest = text_.substr(pos_);
-  for (std::string_view op : operators) {
-    if (rest.starts_with(op)) {
-      t.kind = token_kind::op;
-      t.text = rest.substr(0, op.size());
-      pos_ += op.size();
-      return true;
-    }
+  if (std::size_t n = operator_length(rest)) {
+    t.kind = token_kind::op;
+    t.text = rest.substr(0, n);
+    pos_ += n;
+    return true;
   }
-  return false;  // $, ?, !, a backquote, a character beyond ASCII
+  return false;  // $, ?, a lone !, a backquote, a character beyond ASCII
 }
 
 bool scanner::run() {

@@ -16,6 +16,11 @@ namespace merge {
 // Fields longer than this fail the read, which bounds memory on hostile input.
 inline constexpr std::size_t max_field_length = 1048576;
 
+// Records with more fields than this fail the read: no worksheet row could
+// hold them, and a line of nothing but commas would otherwise grow without
+// bound.
+inline constexpr std::size_t max_record_fields = 16384;
+
 // Rules: records end at CR LF, a lone CR or a lone LF; fields are separated
 // by commas; nothing is trimmed. A field that begins with a double quote is
 // quoted: it ends at the next undoubled quote, "" inside stands for one
@@ -27,7 +32,8 @@ inline constexpr std::size_t max_field_length = 1048576;
 //
 // Throws run_error "NAME: line N: byte 0xC3 is not ASCII" for a byte from
 // 0x80 to 0xFF and "NAME: line N: a field is longer than 1 MiB" past
-// max_field_length, N being the physical line (every line end counts, also
+// max_field_length, and "NAME: line N: a record has more than 16384 fields"
+// past max_record_fields, N being the physical line (every line end counts, also
 // inside quotes).
 class csv_reader {
  public:
@@ -64,7 +70,10 @@ class csv_reader {
   };
 
   void start_record();
-  void end_field() { field_ends_.push_back(fields_.size()); }
+  void end_field() {
+    if (field_ends_.size() == max_record_fields) fail("a record has more than 16384 fields");
+    field_ends_.push_back(fields_.size());
+  }
   void check_field_length() const;
   [[noreturn]] void fail_not_ascii(unsigned char byte) const;
   [[noreturn]] void fail(std::string_view what) const;

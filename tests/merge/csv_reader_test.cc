@@ -197,3 +197,27 @@ TEST(CsvReader, FieldLengthLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CsvReader, FieldCountLimit) {
+  const std::string too_many = "t.csv: line 2: a record has more than 16384 fields";
+  std::string widest(merge::max_record_fields - 1, ',');  // 16384 empty fields
+  for (std::size_t block : {std::size_t{0}, std::size_t{1}, std::size_t{4096}}) {
+    SCOPED_TRACE(testing::Message() << "block " << block);
+    merge::csv_reader reader("t.csv");
+    std::string input = "a\n" + widest + "\n";
+    std::size_t last_count = 0;
+    for (std::size_t at = 0; at < input.size(); at += block ? block : input.size()) {
+      std::string_view rest = std::string_view(input).substr(at, block ? block : input.size());
+      while (reader.read(rest)) last_count = reader.field_count();
+    }
+    EXPECT_EQ(last_count, merge::max_record_fields);
+    // One more field fails, whether it ends at a comma, a line end or the end of input.
+    EXPECT_EQ(read_error("a\n" + widest + ",,b\n", block), too_many);
+    EXPECT_EQ(read_error("a\n" + widest + ",\r\n", block), too_many);
+    EXPECT_EQ(read_error("a\n" + widest + ",\"x\"", block), too_many);
+  }
+}
+
+}  // namespace

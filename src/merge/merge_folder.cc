@@ -87,6 +87,7 @@ std::string merge_folder(const std::string& csv_files_path) {
 
   std::vector<fs::path> load_csv_files = list_folder(csv_files_path);
   read_buffers buffers;
+  bool any_csv_file = false;
   for (const fs::path& entry : load_csv_files) {
     std::string name = utf8_from_path(entry.filename());
     split_name split = file_split(name);
@@ -94,12 +95,19 @@ std::string merge_folder(const std::string& csv_files_path) {
     // The worksheet comes first, so even a file that cannot be opened has
     // claimed its place (the attempt fails then anyway).
     book.add_worksheet(split.stem);
+    any_csv_file = true;
     read_csv_file(book, entry, name, buffers);
   }
 
   // The starting sheet was added first, so this removes it even when a file
   // named Sheet.csv has a worksheet with the same title.
   book.remove_worksheet("Sheet");
+  // The writer would refuse a workbook without worksheets as well; this says
+  // why in the user's terms.
+  if (!any_csv_file) {
+    throw run_error("cannot save " + outpath +
+                    ": the folder holds no .csv file, and a workbook needs at least one worksheet");
+  }
   book.save(path_from_utf8(outpath));
   return outpath;
 }

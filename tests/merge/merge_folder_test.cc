@@ -171,8 +171,12 @@ TEST_F(MergeFolder, LaterConversionFailureComesBeforeEarlierRefusal) {
 
 TEST_F(MergeFolder, NoCsvFileFailsAtTheSave) {
   write("notes.txt", "1\n");
+  write("upper.CSV", "1\n");
   std::string message = merge_error();
-  EXPECT_NE(message.find(".xlsx"), std::string::npos) << message;  // names the workbook
+  EXPECT_TRUE(message.starts_with("cannot save " + folder_.string() + "/")) << message;
+  EXPECT_TRUE(message.ends_with(
+      ".xlsx: the folder holds no .csv file, and a workbook needs at least one worksheet"))
+      << message;
 }
 
 TEST_F(MergeFolder, ListingFailures) {

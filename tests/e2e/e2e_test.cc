@@ -140,6 +140,31 @@ TEST(Tool, SecondMergeInTheSameMinuteReplacesTheFirst) {
   EXPECT_EQ(test_support::read_xlsx(p2).sheets.at(0).rows.at(0).at(1), num("2"));
 }
 
+// String literals with escapes, and texts that look like the format's own
+// _xHHHH_ escape, come back exactly.
+TEST(Tool, EscapedTextReadsBackExactly) {
+  scratch_folder dir("escapes");
+  dir.write("e.csv",
+            "'\\x07bell','_x0041_','tab\\there','cr\\rlf\\n','\\N{BULLET} \\u00e9\\U0001F600',"
+            "b'\\xff',r'\\d','\\0',\"'\"\"007\"\"'\"\n");
+  auto run = run_tool(dir.path(), dir.path().string() + "\n\n");
+  std::string outpath;
+  ASSERT_NE(success_tail(run.out, &outpath), "") << run.out;
+  auto book = test_support::read_xlsx(outpath);
+  ASSERT_EQ(book.sheets.size(), 1u);
+  ASSERT_EQ(book.sheets[0].rows.size(), 1u);
+  EXPECT_EQ(book.sheets[0].rows[0],
+            (std::map<std::uint32_t, read_cell>{{1, text("\abell")},
+                                                 {2, text("_x0041_")},
+                                                 {3, text("tab\there")},
+                                                 {4, text("cr\rlf\n")},
+                                                 {5, text("\u2022 \u00e9\U0001F600")},
+                                                 {6, text("\u00ff")},
+                                                 {7, text("\\d")},
+                                                 {8, text(std::string(1, '\0'))},
+                                                 {9, text("\"007\"")}}));
+}
+
 // Ctrl+C ends the program at once: no error line, no retry, and the folder as it was.
 TEST(Tool, InterruptLeavesTheFolderAsItWas) {
   scratch_folder dir("interrupt");

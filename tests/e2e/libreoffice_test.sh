@@ -11,6 +11,9 @@ mkdir -p "$work/in" "$work/out" "$work/profile"
 printf '1,2.5,True\r\nNone,text with space ,-7\r\n0x1F,007,"a,b"\r\n12345678901234567890,1e400,False\r\n' > "$work/in/first.csv"
 printf 'x,y\n3.25,0.1\n\n1e-7,"multi\nline"\n' > "$work/in/second.csv"
 printf 'caf,_x0041_,<&>\n' > "$work/in/Sheet.csv"
+cat > "$work/in/escapes.csv" <<'CSV'
+'\x07bell','_x0041_','tab\there','cr\rlf\n','\N{BULLET} \u00e9\U0001F600',b'\xff',r'\d'
+CSV
 
 printf '%s\n\n' "$work/in" | (cd "$work" && "$tool") > "$work/transcript"
 book=$(ls "$work/in"/*.xlsx)
@@ -39,5 +42,8 @@ check() {  # sheet title, expected CSV
 check first $'1,2.5,TRUE\n,text with space ,-7\n31,007,"a,b"\n12345678901234567890,inf,FALSE\n'
 check second $'x,y\n3.25,0.1\n,\n0.0000001,"multi\nline"\n'
 check 'Sheet (2)' $'caf,_x0041_,<&>\n'
-[ "$(ls "$work/out" | wc -l)" -eq 3 ] || { echo "expected 3 sheets: $(ls "$work/out")"; status=1; }
+# Control characters and a literal _x0041_ come back as they were; LibreOffice
+# itself keeps line breaks in a cell as LF, so the CR reads back as LF here.
+check escapes $'\abell,_x0041_,tab\there,"cr\nlf\n",\342\200\242 \303\251\360\237\230\200,\303\277,\\d\n'
+[ "$(ls "$work/out" | wc -l)" -eq 4 ] || { echo "expected 4 sheets: $(ls "$work/out")"; status=1; }
 exit $status

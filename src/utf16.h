@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "utf8.h"
+
 namespace utf16_detail {
 
 inline constexpr char32_t replacement = 0xFFFD;
@@ -22,38 +24,15 @@ inline constexpr char32_t replacement = 0xFFFD;
 // Decodes one code point from `s` at `i` and advances `i`; an ill-formed
 // maximal subpart yields `replacement`.
 inline char32_t next_from_utf8(std::string_view s, std::size_t& i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char lead = byte(i++);
-  if (lead < 0x80) return lead;
-  int length;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  char32_t c;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    c = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    c = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;   // shorter forms are overlong
-    if (lead == 0xED) high = 0x9F;  // ED A0..BF would be a surrogate
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    c = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;   // overlong
-    if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-  } else {
-    return replacement;  // a continuation byte, C0, C1 or F5..FF
+  const utf8_sequence seq = decode_utf8(s, i);
+  if (seq.valid && !is_surrogate(seq.code)) {
+    i += seq.length;
+    return seq.code;
   }
-  for (int k = 1; k < length; ++k) {
-    if (i == s.size()) return replacement;
-    unsigned char b = byte(i);
-    if (b < low || b > high) return replacement;  // b starts the next subpart
-    low = 0x80;
-    high = 0xBF;
-    c = (c << 6) | (b & 0x3F);
-    ++i;
-  }
-  return c;
+  // An encoded surrogate is three subparts (ED, then two stray continuation
+  // bytes), so it is skipped one byte at a time.
+  i += seq.valid ? 1 : seq.length;
+  return replacement;
 }
 
 template <class Char>
@@ -81,7 +60,7 @@ std::string to_utf8(std::basic_string_view<Char> utf16) {
   out.reserve(utf16.size());
   for (std::size_t i = 0; i < utf16.size(); ++i) {
     char32_t c = static_cast<char16_t>(utf16[i]);
-    if (c >= 0xD800 && c <= 0xDFFF) {
+    if (is_surrogate(c)) {
       char32_t next = i + 1 < utf16.size() ? static_cast<char16_t>(utf16[i + 1]) : 0;
       if (c <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
         c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
@@ -90,21 +69,7 @@ std::string to_utf8(std::basic_string_view<Char> utf16) {
         c = replacement;  // unpaired; a following unit is read on its own
       }
     }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    append_utf8(out, c);
   }
   return out;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <type_traits>
 
+#include "utf8.h"
+
 namespace merge {
 
 namespace {
@@ -50,15 +52,7 @@ void append_bytes(xlsx::workbook& book, const literal::bytes_value& b,
   // Byte n as U+00nn: one UTF-8 byte below 0x80, two from there on.
   std::string text;
   text.reserve(b.bytes.size() * 2);
-  for (char ch : b.bytes) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      text += static_cast<char>(c);
-    } else {
-      text += static_cast<char>(0xC0 | (c >> 6));
-      text += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (char ch : b.bytes) append_utf8(text, static_cast<unsigned char>(ch));
   check(book.add_text(text), place);
 }
 

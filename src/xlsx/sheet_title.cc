@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "utf8.h"
 #include "xlsx/xml_text.h"
 
 namespace xlsx {
@@ -13,55 +14,13 @@ constexpr char32_t replacement = 0xFFFD;
 // Decodes one character at i, leniently: a malformed byte or an encoded
 // surrogate yields one U+FFFD. Advances i.
 char32_t next_code(std::string_view s, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = byte(i);
-  const auto continuation = [&](std::size_t k) { return k < s.size() && (byte(k) & 0xC0) == 0x80; };
-  if (c < 0x80) {
+  const utf8_sequence seq = decode_utf8(s, i);
+  if (!seq.valid) {
     ++i;
-    return c;
+    return replacement;
   }
-  if (c >= 0xC2 && c <= 0xDF && continuation(i + 1)) {
-    char32_t code = (char32_t(c & 0x1F) << 6) | (byte(i + 1) & 0x3F);
-    i += 2;
-    return code;
-  }
-  if (c >= 0xE0 && c <= 0xEF && continuation(i + 1) && continuation(i + 2)) {
-    char32_t code = (char32_t(c & 0x0F) << 12) | (char32_t(byte(i + 1) & 0x3F) << 6) |
-                    (byte(i + 2) & 0x3F);
-    if (code >= 0x800) {
-      i += 3;
-      return code >= 0xD800 && code <= 0xDFFF ? replacement : code;  // one per surrogate
-    }
-  }
-  if (c >= 0xF0 && c <= 0xF4 && continuation(i + 1) && continuation(i + 2) &&
-      continuation(i + 3)) {
-    char32_t code = (char32_t(c & 0x07) << 18) | (char32_t(byte(i + 1) & 0x3F) << 12) |
-                    (char32_t(byte(i + 2) & 0x3F) << 6) | (byte(i + 3) & 0x3F);
-    if (code >= 0x10000 && code <= 0x10FFFF) {
-      i += 4;
-      return code;
-    }
-  }
-  ++i;
-  return replacement;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  i += seq.length;
+  return is_surrogate(seq.code) ? replacement : seq.code;  // one per surrogate
 }
 
 bool is_forbidden(char32_t c) {

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "utf8.h"
+
 namespace xlsx {
 
 namespace {
@@ -46,36 +48,6 @@ bool starts_escape_pattern(std::string_view s, std::size_t i) {
 }
 
 bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// A multibyte sequence at i: its length, or 0 when it is malformed, or -1
-// for an encoded surrogate. Sets *code to the code point.
-int decode(std::string_view s, std::size_t i, char32_t* code) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  const std::size_t left = s.size() - i;
-  const unsigned char c = b(0);
-  if (c >= 0xC2 && c <= 0xDF) {
-    if (left < 2 || !is_continuation(b(1))) return 0;
-    *code = (char32_t(c & 0x1F) << 6) | (b(1) & 0x3F);
-    return 2;
-  }
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (left < 3 || !is_continuation(b(1)) || !is_continuation(b(2))) return 0;
-    if (c == 0xE0 && b(1) < 0xA0) return 0;  // overlong
-    *code = (char32_t(c & 0x0F) << 12) | (char32_t(b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    if (c == 0xED && b(1) >= 0xA0) return -1;
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (left < 4 || !is_continuation(b(1)) || !is_continuation(b(2)) || !is_continuation(b(3)))
-      return 0;
-    if (c == 0xF0 && b(1) < 0x90) return 0;  // overlong
-    if (c == 0xF4 && b(1) >= 0x90) return 0;  // beyond U+10FFFF
-    *code = (char32_t(c & 0x07) << 18) | (char32_t(b(1) & 0x3F) << 12) |
-            (char32_t(b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-    return 4;
-  }
-  return 0;
-}
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -125,11 +97,10 @@ void append_escaped(std::string& out, std::string_view s,
         ++i;
         break;
       case multibyte: {
-        char32_t code = 0;
-        int length = decode(s, i, &code);
-        if (length <= 0) length = 1;  // cannot happen after scan_text
-        if (code == 0xFFFE || code == 0xFFFF) {
-          append_code_escape(out, code);
+        const utf8_sequence seq = decode_utf8(s, i);
+        const std::size_t length = seq.valid ? seq.length : 1;  // always valid after scan_text
+        if (seq.valid && (seq.code == 0xFFFE || seq.code == 0xFFFF)) {
+          append_code_escape(out, seq.code);
         } else {
           out.append(s.data() + i, length);
         }
@@ -169,13 +140,12 @@ text_scan scan_text(std::string_view s) {
         ++i;
         break;
       case multibyte: {
-        char32_t code = 0;
-        const int length = decode(s, i, &code);
-        if (length == 0) return {status::invalid_utf8, false, false};
-        if (length < 0) return {status::unpaired_surrogate, false, false};
-        if (code == 0xFFFE || code == 0xFFFF) r.plain = false;
-        units += length == 4 ? 2 : 1;
-        i += length;
+        const utf8_sequence seq = decode_utf8(s, i);
+        if (!seq.valid) return {status::invalid_utf8, false, false};
+        if (is_surrogate(seq.code)) return {status::unpaired_surrogate, false, false};
+        if (seq.code == 0xFFFE || seq.code == 0xFFFF) r.plain = false;
+        units += seq.length == 4 ? 2 : 1;
+        i += seq.length;
         break;
       }
     }

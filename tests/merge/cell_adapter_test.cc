@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "workbook_reader.h"
+#include "sheet_dump.h"
 #include "xlsx/workbook.h"
 
 namespace {
@@ -33,7 +33,7 @@ class CellAdapter : public testing::Test {
   std::string saved_cells() {
     book_.remove_worksheet("Sheet");
     book_.save(path_);
-    std::vector<merge_test::sheet> sheets = merge_test::read_workbook(path_);
+    std::vector<test_support::read_sheet> sheets = test_support::read_xlsx(path_.string()).sheets;
     EXPECT_EQ(sheets.size(), 1u);
     return sheets.empty() ? "" : merge_test::dump(sheets[0]);
   }

@@ -13,7 +13,7 @@
 
 #include "merge/file_names.h"
 #include "run_error.h"
-#include "workbook_reader.h"
+#include "sheet_dump.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ TEST_F(MergeFolder, OneSheetPerCsvFileInListingOrder) {
 
   fs::path out = run_merge(folder_.string());
   EXPECT_EQ(out.parent_path(), folder_);
-  std::vector<merge_test::sheet> sheets = merge_test::read_workbook(out);
+  std::vector<test_support::read_sheet> sheets = test_support::read_xlsx(out.string()).sheets;
   std::vector<std::string> titles;
   for (const auto& s : sheets) titles.push_back(s.title);
   EXPECT_EQ(titles, expected);
@@ -107,7 +107,7 @@ TEST_F(MergeFolder, FieldsAreTypedAndRowsFollowLines) {
         "\n"
         "last");
   fs::path out = run_merge(folder_.string() + "/");
-  std::vector<merge_test::sheet> sheets = merge_test::read_workbook(out);
+  std::vector<test_support::read_sheet> sheets = test_support::read_xlsx(out.string()).sheets;
   ASSERT_EQ(sheets.size(), 1u);
   EXPECT_EQ(sheets[0].title, "t");
   EXPECT_EQ(merge_test::dump(sheets[0]),
@@ -119,7 +119,7 @@ TEST_F(MergeFolder, FieldsAreTypedAndRowsFollowLines) {
 TEST_F(MergeFolder, SheetCsvKeepsItsData) {
   write("Sheet.csv", "1\n");
   fs::path out = run_merge(folder_.string());
-  std::vector<merge_test::sheet> sheets = merge_test::read_workbook(out);
+  std::vector<test_support::read_sheet> sheets = test_support::read_xlsx(out.string()).sheets;
   ASSERT_EQ(sheets.size(), 1u);
   EXPECT_EQ(sheets[0].title, "Sheet (2)");  // the writer's title for a title in use
   EXPECT_EQ(merge_test::dump(sheets[0]), "1[n 1]");
@@ -131,7 +131,7 @@ TEST_F(MergeFolder, SecondRunReplacesTheFirstAndIgnoresIt) {
   write("a.csv", "2\n");
   fs::path second = run_merge(folder_.string());
   if (first != second) GTEST_SKIP() << "the runs straddled a minute boundary";
-  std::vector<merge_test::sheet> sheets = merge_test::read_workbook(second);
+  std::vector<test_support::read_sheet> sheets = test_support::read_xlsx(second.string()).sheets;
   ASSERT_EQ(sheets.size(), 1u);
   EXPECT_EQ(merge_test::dump(sheets[0]), "1[n 2]");
   EXPECT_EQ(entries().size(), 2u);
@@ -204,7 +204,7 @@ TEST_F(MergeFolder, NonAsciiFolderAndFileNames) {
   std::ofstream(inner / merge::path_from_utf8("\xE2\x82\xAC.csv")) << "1\n";
   std::string typed = merge::utf8_from_path(inner);
   fs::path out = run_merge(typed);
-  std::vector<merge_test::sheet> sheets = merge_test::read_workbook(out);
+  std::vector<test_support::read_sheet> sheets = test_support::read_xlsx(out.string()).sheets;
   ASSERT_EQ(sheets.size(), 1u);
   EXPECT_EQ(sheets[0].title, "\xE2\x82\xAC");
 }

@@ -1,40 +1,15 @@
 #include "xlsx_reader.h"
 
 #include <pugixml.hpp>
-#include <stdexcept>
 #include <zip.h>
+
+#include <cctype>
+#include <stdexcept>
+#include <string>
 
 namespace test_support {
 
 namespace {
-
-std::string decode_escapes(const std::string& s) {
-  // _xHHHH_ stands for the UTF-16 code unit HHHH; only BMP values occur here.
-  std::string out;
-  for (std::size_t i = 0; i < s.size();) {
-    if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && s[i + 6] == '_') {
-      bool hex = true;
-      for (std::size_t k = i + 2; k < i + 6; ++k) hex = hex && std::isxdigit(static_cast<unsigned char>(s[k]));
-      if (hex) {
-        unsigned cp = std::stoul(s.substr(i + 2, 4), nullptr, 16);
-        if (cp < 0x80) {
-          out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-          out += static_cast<char>(0xC0 | (cp >> 6));
-          out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-          out += static_cast<char>(0xE0 | (cp >> 12));
-          out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-          out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-        i += 7;
-        continue;
-      }
-    }
-    out += s[i++];
-  }
-  return out;
-}
 
 std::string text_of(const pugi::xml_node& node) {
   // Plain <t> or rich-text runs <r><t>.
@@ -54,6 +29,44 @@ pugi::xml_document parse(const std::map<std::string, std::string>& parts, const 
 }
 
 }  // namespace
+
+std::string decode_escapes(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && s[i + 6] == '_') {
+      bool hex = true;
+      for (std::size_t k = i + 2; k < i + 6; ++k) hex = hex && std::isxdigit(static_cast<unsigned char>(s[k]));
+      if (hex) {
+        // pugixml's own encoder, so that nothing here is shared with the writer.
+        wchar_t unit = static_cast<wchar_t>(std::stoul(std::string(s.substr(i + 2, 4)), nullptr, 16));
+        out += pugi::as_utf8(std::wstring(1, unit));
+        i += 7;
+        continue;
+      }
+    }
+    out += s[i++];
+  }
+  return out;
+}
+
+std::uint32_t for_each_cell(const pugi::xml_node& worksheet,
+                            const std::function<void(std::uint32_t row, std::uint32_t column,
+                                                     pugi::xml_node cell)>& visit) {
+  std::uint32_t next_row = 1;
+  std::uint32_t last_row = 0;
+  for (auto row : worksheet.child("worksheet").child("sheetData").children("row")) {
+    const std::uint32_t r = row.attribute("r") ? row.attribute("r").as_uint() : next_row;
+    next_row = r + 1;
+    if (r > last_row) last_row = r;
+    std::uint32_t next_col = 1;
+    for (auto c : row.children("c")) {
+      const std::uint32_t col = c.attribute("r") ? column_of(c.attribute("r").value()) : next_col;
+      next_col = col + 1;
+      visit(r, col, c);
+    }
+  }
+  return last_row;
+}
 
 std::uint32_t column_of(const std::string& reference) {
   std::uint32_t col = 0;
@@ -106,31 +119,24 @@ read_workbook read_xlsx(const std::string& path) {
     if (target.rfind("/", 0) == 0) target = target.substr(1);
     else target = "xl/" + target;
     auto ws = parse(book.parts, target);
-    std::uint32_t next_row = 1;
-    for (auto row : ws.child("worksheet").child("sheetData").children("row")) {
-      std::uint32_t r = row.attribute("r") ? row.attribute("r").as_uint() : next_row;
-      next_row = r + 1;
-      if (sheet.rows.size() < r) sheet.rows.resize(r);
-      auto& cells = sheet.rows[r - 1];
-      std::uint32_t next_col = 1;
-      for (auto c : row.children("c")) {
-        std::uint32_t col = c.attribute("r") ? column_of(c.attribute("r").value()) : next_col;
-        next_col = col + 1;
-        std::string t = c.attribute("t") ? c.attribute("t").value() : "n";
-        read_cell cell;
-        if (t == "inlineStr") {
-          cell = {"s", text_of(c.child("is"))};
-        } else if (t == "s") {
-          cell = {"s", shared.at(c.child("v").text().as_uint())};
-        } else if (t == "str") {
-          cell = {"str", decode_escapes(c.child("v").text().get())};
-        } else {
-          if (!c.child("v")) continue;  // a styled cell without a value
-          cell = {t, c.child("v").text().get()};
-        }
-        cells[col] = cell;
+    const auto add = [&](std::uint32_t r, std::uint32_t col, pugi::xml_node c) {
+      std::string t = c.attribute("t") ? c.attribute("t").value() : "n";
+      read_cell cell;
+      if (t == "inlineStr") {
+        cell = {"s", text_of(c.child("is"))};
+      } else if (t == "s") {
+        cell = {"s", shared.at(c.child("v").text().as_uint())};
+      } else if (t == "str") {
+        cell = {"str", decode_escapes(c.child("v").text().get())};
+      } else {
+        if (!c.child("v")) return;  // a placeholder or a styled cell without a value
+        cell = {t, c.child("v").text().get()};
       }
-    }
+      if (sheet.rows.size() < r) sheet.rows.resize(r);
+      sheet.rows[r - 1][col] = cell;
+    };
+    const std::uint32_t last_row = for_each_cell(ws, add);
+    if (sheet.rows.size() < last_row) sheet.rows.resize(last_row);  // rows without values too
     book.sheets.push_back(std::move(sheet));
   }
   return book;

@@ -2,9 +2,13 @@
 // pugixml only: it shares no code with the writer it checks.
 #pragma once
 
+#include <pugixml.hpp>
+
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace test_support {
@@ -29,6 +33,19 @@ struct read_workbook {
 
 // Reads a workbook; throws std::runtime_error when the package is unreadable.
 read_workbook read_xlsx(const std::string& path);
+
+// Calls `visit` for each <c> of a worksheet document with the place a
+// reader gives it: a row without r is the one below the previous row, a
+// cell without r the one right of the previous cell, a placeholder <c/>
+// included. Returns the highest row number met, 0 for no rows.
+std::uint32_t for_each_cell(const pugi::xml_node& worksheet,
+                            const std::function<void(std::uint32_t row, std::uint32_t column,
+                                                     pugi::xml_node cell)>& visit);
+
+// What a spreadsheet reader does with the format's escape: every "_x" four
+// hex digits "_" stands for that UTF-16 code unit, here written as UTF-8 (a
+// surrogate unit in its three-byte form).
+std::string decode_escapes(std::string_view s);
 
 // "A" -> 1, "AB" -> 28; the column of a cell reference such as "AB12".
 std::uint32_t column_of(const std::string& reference);

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "package_reader.h"
+#include "xlsx_reader.h"
 #include "xlsx/shared_strings.h"
 #include "xlsx/workbook.h"
 
 namespace {
 
+using test_support::decode_escapes;
 using xlsx::status;
 using xlsx_test::column_name;
 using xlsx_test::sheet_view;
@@ -42,35 +44,6 @@ void fill_shared_strings(xlsx::workbook& book) {
     ASSERT_EQ(book.add_text(text), status::ok);
   }
   book.end_row();
-}
-
-void append_utf8(std::string& out, unsigned c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// What a spreadsheet reader does with the format's escape: every
-// "_x" four hex digits "_" stands for that UTF-16 code unit.
-std::string decode_escapes(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && s[i + 6] == '_' &&
-        std::strspn(s.substr(i + 2, 4).c_str(), "0123456789ABCDEFabcdef") == 4) {
-      append_utf8(out, std::stoul(s.substr(i + 2, 4), nullptr, 16));
-      i += 6;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
 }
 
 constexpr char nul_and_controls[] = "nul\0and\x01\x08\x0B\x0C\x0E\x1F\x7F";

@@ -7,6 +7,8 @@
 
 #include <pugixml.hpp>
 
+#include "xlsx_reader.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -86,9 +88,8 @@ inline std::string column_name(std::uint32_t column) {
   return name;
 }
 
-// One worksheet as a reader places its cells: a row without r is the one
-// below the previous row, a cell without r the one right of the previous
-// cell, a placeholder <c/> included. Shared texts are looked up.
+// One worksheet as the independent reader places its cells, with the XML
+// nodes themselves for exact checks. Shared texts are looked up.
 class sheet_view {
  public:
   sheet_view(const entries& e, std::string_view part_name) {
@@ -101,16 +102,12 @@ class sheet_view {
       }
       for (pugi::xml_node si : strings_.child("sst").children("si")) items_.push_back(si);
     }
-    std::uint32_t row_number = 0;
-    for (pugi::xml_node row : sheet_.child("worksheet").child("sheetData").children("row")) {
-      row_number = row.attribute("r") ? row.attribute("r").as_uint() : row_number + 1;
-      ++rows_;
-      std::uint32_t column = 0;
-      for (pugi::xml_node c : row.children("c")) {
-        ++column;
-        cells_[column_name(column) + std::to_string(row_number)] = c;
-      }
-    }
+    const auto rows = sheet_.child("worksheet").child("sheetData").children("row");
+    rows_ = static_cast<std::size_t>(std::distance(rows.begin(), rows.end()));
+    test_support::for_each_cell(sheet_, [&](std::uint32_t row, std::uint32_t column,
+                                            pugi::xml_node c) {
+      cells_[column_name(column) + std::to_string(row)] = c;
+    });
   }
 
   const pugi::xml_document& document() const { return sheet_; }

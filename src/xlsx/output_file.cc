@@ -20,7 +20,6 @@ namespace xlsx {
 
 namespace {
 
-constexpr std::size_t buffer_size = 256 * 1024;
 constexpr char temporary_name[] = ".~csvmerge-XXXXXX";
 
 char pending_path[4096];
@@ -77,18 +76,6 @@ void output_file::write_through(const char* data, std::size_t size) {
     data += n;
     size -= static_cast<std::size_t>(n);
   }
-}
-
-void output_file::write(std::string_view data) {
-  if (buffer_.size() + data.size() > buffer_size) {
-    write_through(buffer_.data(), buffer_.size());
-    buffer_.clear();
-    if (data.size() >= buffer_size) {
-      write_through(data.data(), data.size());
-      return;
-    }
-  }
-  buffer_ += data;
 }
 
 void output_file::commit() {

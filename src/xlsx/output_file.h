@@ -22,7 +22,17 @@ class output_file final : public byte_sink {
   output_file& operator=(const output_file&) = delete;
 
   // Buffered; throws run_error naming the target on failure.
-  void write(std::string_view data) override;
+  void write(std::string_view data) override {
+    if (buffer_.size() + data.size() > buffer_size) {
+      write_through(buffer_.data(), buffer_.size());
+      buffer_.clear();
+      if (data.size() >= buffer_size) {
+        write_through(data.data(), data.size());
+        return;
+      }
+    }
+    buffer_ += data;
+  }
 
   // Writes out the buffer, flushes the file to disk, closes it, renames it
   // over the target and flushes the folder. Throws run_error on failure,
@@ -30,6 +40,8 @@ class output_file final : public byte_sink {
   void commit();
 
  private:
+  static constexpr std::size_t buffer_size = 256 * 1024;
+
   [[noreturn]] void fail(int error) const;
   void write_through(const char* data, std::size_t size);
 

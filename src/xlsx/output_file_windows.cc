@@ -22,7 +22,6 @@ namespace xlsx {
 
 namespace {
 
-constexpr std::size_t buffer_size = 256 * 1024;
 
 // Room for the longest path the wide functions take.
 wchar_t pending_path[32768];
@@ -118,18 +117,6 @@ void output_file::write_through(const char* data, std::size_t size) {
     data += n;
     size -= n;
   }
-}
-
-void output_file::write(std::string_view data) {
-  if (buffer_.size() + data.size() > buffer_size) {
-    write_through(buffer_.data(), buffer_.size());
-    buffer_.clear();
-    if (data.size() >= buffer_size) {
-      write_through(data.data(), data.size());
-      return;
-    }
-  }
-  buffer_ += data;
 }
 
 void output_file::commit() {

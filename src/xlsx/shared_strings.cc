@@ -87,13 +87,9 @@ std::optional<std::uint32_t> shared_strings::index_of(std::string_view utf8,
   count_full_lookup();
 
   std::string& out = stream_.buffer();
-  out += scan.outer_space ? "<si><t xml:space=\"preserve\">" : "<si><t>";
-  if (scan.plain) {
-    out += utf8;
-  } else {
-    append_escaped_text(out, utf8);
-  }
-  out += "</t></si>";
+  out += "<si>";
+  append_t_element(out, utf8, scan);
+  out += "</si>";
   stream_.written();
   return index;
 }

@@ -124,14 +124,9 @@ status worksheet::add_text(std::string_view utf8) {
     out.append(digits, n);
     out += "</v></c>";
   } else {
-    open_cell(out, scan.outer_space ? "<c t=\"inlineStr\"><is><t xml:space=\"preserve\">"
-                                    : "<c t=\"inlineStr\"><is><t>");
-    if (scan.plain) {
-      out += utf8;
-    } else {
-      append_escaped_text(out, utf8);
-    }
-    out += "</t></is></c>";
+    open_cell(out, "<c t=\"inlineStr\"><is>");
+    append_t_element(out, utf8, scan);
+    out += "</is></c>";
   }
   stream_.written();
   return status::ok;

@@ -158,6 +158,16 @@ void append_escaped_text(std::string& out, std::string_view utf8) {
   append_escaped(out, utf8, text_table);
 }
 
+void append_t_element(std::string& out, std::string_view utf8, const text_scan& scan) {
+  out += scan.outer_space ? "<t xml:space=\"preserve\">" : "<t>";
+  if (scan.plain) {
+    out += utf8;
+  } else {
+    append_escaped_text(out, utf8);
+  }
+  out += "</t>";
+}
+
 void append_escaped_attribute(std::string& out, std::string_view utf8) {
   append_escaped(out, utf8, attribute_table);
 }

@@ -30,6 +30,11 @@ text_scan scan_text(std::string_view utf8);
 // scan_text accepted.
 void append_escaped_text(std::string& out, std::string_view utf8);
 
+// Appends a <t> element holding `utf8`, whose scan is `scan`: escaped only
+// when the scan found something to escape, and marked to keep its outer
+// white space when it has any.
+void append_t_element(std::string& out, std::string_view utf8, const text_scan& scan);
+
 // Appends a double-quoted attribute value's content: as element content,
 // plus " and, since attribute values have their white space normalised,
 // tab and LF as character references.

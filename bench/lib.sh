@@ -1,0 +1,120 @@
+# shellcheck shell=bash
+# Shared by bench/run.sh and bench/linearity.sh; sourced from the project root.
+#
+# Environment:
+#   CSVMERGE=PATH   time this csvmerge executable instead of building build/csvmerge
+#                   (for instance the build of an older commit)
+
+bench_out=bench/out
+bench_build=$bench_out/build
+bench_work=$bench_out/work
+
+# Installs what the benchmark needs beyond the tool's own packages.
+bench_install_packages() {
+  local packages=(g++ cmake make pkg-config time libxlsxwriter-dev) missing=() p sudo=""
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+  fi
+}
+
+# Sets $tool to the csvmerge executable, building it unless CSVMERGE names one.
+bench_build_tool() {
+  if [ -n "${CSVMERGE:-}" ]; then
+    tool=$(realpath "$CSVMERGE")
+  else
+    # "run" installs and builds; it does not start the tool (scripts/run.sh does).
+    bash scripts/setup.sh run >/dev/null
+    tool=$PWD/build/csvmerge
+  fi
+  [ -x "$tool" ] || { echo "bench: no csvmerge executable at $tool" >&2; exit 1; }
+}
+
+bench_build_programs() {
+  cmake -S bench -B "$bench_build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$bench_build" -j2 >/dev/null
+  mkdir -p "$bench_work"
+}
+
+# bench_make_corpus NAME FOLDER [MEGABYTES]: generates the corpus once, with
+# seed 1; a marker beside the folder says that the generator finished.
+bench_make_corpus() {
+  local name=$1 folder=$2 megabytes=${3:-}
+  [ -f "$folder.done" ] && return 0
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  echo "Generating $folder" >&2
+  "$bench_build/gen_corpus" "$name" "$folder" 1 ${megabytes:+"$megabytes"}
+  touch "$folder.done"
+}
+
+# Prints the total size in bytes of the .csv files of a folder.
+bench_input_bytes() {
+  find "$1" -maxdepth 1 -name '*.csv' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }'
+}
+
+# Reads the files once so that the first timed run does not pay for the disk.
+bench_warm() {
+  find "$1" -maxdepth 1 -name '*.csv' -exec cat {} + >/dev/null
+}
+
+# bench_run_tool FOLDER: merges the folder with csvmerge, answering its two
+# prompts; prints "seconds peak_kb output_bytes" and removes the workbook.
+bench_run_tool() {
+  local folder=$1 log=$bench_work/csvmerge secs kb status outpath
+  rm -f "$folder"/*.xlsx
+  printf '%s\n\n' "$folder" |
+    /usr/bin/time -f '%e %M %x' -o "$log.time" "$tool" >"$log.out" 2>"$log.err" || true
+  read -r secs kb status < <(tail -n 1 "$log.time")
+  outpath=$(sed -n 's/.*The path of the output files: //p' "$log.out")
+  if [ "$status" != 0 ] || [ -z "$outpath" ] || [ ! -f "$outpath" ]; then
+    echo "bench: csvmerge failed on $folder (exit status $status):" >&2
+    cat "$log.out" "$log.err" >&2
+    echo >&2
+    rm -f "$folder"/*.xlsx
+    return 1
+  fi
+  echo "$secs $kb $(stat -c %s "$outpath")"
+  rm -f "$outpath"
+}
+
+# bench_run_reference FOLDER: the same for the reference merger.
+bench_run_reference() {
+  local folder=$1 log=$bench_work/reference secs kb status
+  local output=$bench_work/reference.xlsx
+  rm -f "$output"
+  /usr/bin/time -f '%e %M %x' -o "$log.time" \
+    "$bench_build/csv_reference" "$folder" "$output" >"$log.out" 2>"$log.err" || true
+  read -r secs kb status < <(tail -n 1 "$log.time")
+  if [ "$status" != 0 ] || [ ! -f "$output" ]; then
+    echo "bench: the reference failed on $folder (exit status $status):" >&2
+    cat "$log.err" >&2
+    rm -f "$output"
+    return 1
+  fi
+  echo "$secs $kb $(stat -c %s "$output")"
+  rm -f "$output"
+}
+
+# Prints the median of its numeric arguments ("-" ones are left out), or "-".
+bench_median() {
+  printf '%s\n' "$@" | grep -v '^-$' | sort -g |
+    awk '{ v[NR] = $1 }
+         END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2];
+               else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# Prints a number with two decimals; "-" stays "-".
+bench_fixed2() {
+  awk -v v="$1" 'BEGIN { if (v == "-") print "-"; else printf "%.2f\n", v }'
+}
+
+# Prints a / b with two decimals, or "-" when b is zero.
+bench_ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "-"; else printf "%.2f\n", a / b }'
+}

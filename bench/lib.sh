@@ -11,16 +11,7 @@ bench_work=$bench_out/work
 
 # Installs what the benchmark needs beyond the tool's own packages.
 bench_install_packages() {
-  local packages=(g++ cmake make pkg-config time libxlsxwriter-dev) missing=() p sudo=""
-  for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  if [ ${#missing[@]} -gt 0 ]; then
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    echo "Installing: ${missing[*]}"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
-  fi
+  bash scripts/install-packages.sh g++ cmake make pkg-config time libxlsxwriter-dev
 }
 
 # Sets $tool to the csvmerge executable, building it unless CSVMERGE names one.

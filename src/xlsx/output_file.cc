@@ -40,9 +40,14 @@ output_file::output_file(const std::filesystem::path& target)
   const std::string pattern = (folder_ / temporary_name).string();
   if (pattern.size() >= sizeof pending_path) fail(ENAMETOOLONG);
   std::memcpy(pending_path, pattern.c_str(), pattern.size() + 1);
-  fd_ = ::mkstemp(pending_path);  // O_CREAT | O_EXCL, mode 0600
-  if (fd_ < 0) fail(errno);
+  // Marked pending before it exists: an interrupt that lands after mkstemp
+  // has created the file, but before it has returned, must still remove it.
   pending = 1;
+  fd_ = ::mkstemp(pending_path);  // O_CREAT | O_EXCL, mode 0600
+  if (fd_ < 0) {
+    pending = 0;
+    fail(errno);
+  }
   // mkstemp's 0600 would hide the workbook from others; give it the mode a
   // newly created file gets.
   const mode_t mask = ::umask(0);

@@ -80,20 +80,25 @@ output_file::output_file(const std::filesystem::path& target)
                   static_cast<unsigned long>(GetTickCount() + attempt));
     name = (folder_ / unique).native();
     if (name.size() >= std::size(pending_path)) fail(ERROR_FILENAME_EXCED_RANGE);
+    // Marked pending before it exists: a console event that lands after the
+    // file is created, but before CreateFileW has returned, must remove it.
+    wmemcpy(pending_path, name.c_str(), name.size() + 1);
+    InterlockedExchange(&pending, 1);
     handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       DWORD error = GetLastError();
+      InterlockedExchange(&pending, 0);
       if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100) {
         fail(static_cast<int>(error));
       }
     }
   }
-  wmemcpy(pending_path, name.c_str(), name.size() + 1);
-  InterlockedExchange(&pending, 1);
   fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (fd_ < 0) {
+    // The destructor does not run for an object left half-built.
     CloseHandle(handle);
+    remove_pending_temporary_file();
     fail(ERROR_TOO_MANY_OPEN_FILES);
   }
   buffer_.reserve(buffer_size);

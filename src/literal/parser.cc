@@ -280,22 +280,21 @@ std::uint32_t parser::parse_star_expression() {
 // An operator binds while its left priority exceeds `limit`.
 std::uint32_t parser::parse_binary(int limit) {
   std::uint32_t left;
+  // A prefix operator's operand binds everything tighter than the operator.
+  int operand_priority = 0;
   if (is_kw("not")) {
     if (limit > not_priority) return fail();  // a == not b
-    node n;
-    n.kind = node_kind::unary;
-    n.text = tok().text;
-    ++pos_;
-    level_guard guard(*this);
-    n.a = parse_binary(not_priority);
-    left = add(n);
+    operand_priority = not_priority;
   } else if (is_op("-") || is_op("+") || is_op("~")) {
+    operand_priority = unary_priority;
+  }
+  if (operand_priority != 0) {
     node n;
     n.kind = node_kind::unary;
     n.text = tok().text;
     ++pos_;
     level_guard guard(*this);
-    n.a = parse_binary(unary_priority);
+    n.a = parse_binary(operand_priority);
     left = add(n);
   } else if (accept_kw("await")) {
     left = add(node_kind::await_expr, parse_primary());

@@ -35,7 +35,10 @@ struct workbook::impl {
   std::unique_ptr<deflate_worker> worker = std::make_unique<deflate_worker>();
   shared_strings strings{*worker};
   std::vector<std::unique_ptr<worksheet>> sheets;
-  std::unordered_set<std::string> keys;  // title_key of every title in use
+  // title_key of every title in use. "History" counts as used from the
+  // start: the spreadsheet application reserves it, and some readers refuse
+  // a workbook with a sheet of that name.
+  std::unordered_set<std::string> keys{"history"};
 
   ~impl() { worker.reset(); }
 

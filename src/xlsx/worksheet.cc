@@ -1,7 +1,8 @@
 // The cell writers are the hot path: each appends a handful of short
 // pieces to the stream's buffer, which is reserved once per sheet, so no
 // cell allocates. Doubles are formatted with to_chars; integers arrive as
-// digits and texts mostly become shared string indices.
+// digits and texts mostly become shared string indices. A cell's reference
+// is its column's letters and the row's digits, formatted once per row.
 #include "xlsx/worksheet.h"
 
 #include <cassert>
@@ -22,6 +23,26 @@ constexpr std::string_view sheet_tail = "</sheetData></worksheet>";
 
 }  // namespace
 
+std::size_t column_letters(std::uint32_t column, char* out) {
+  assert(column >= 1 && column <= max_columns);
+  // Bijective base 26: A..Z, AA..ZZ, AAA..XFD.
+  if (column <= 26) {
+    out[0] = static_cast<char>('A' + column - 1);
+    return 1;
+  }
+  if (column <= 26 + 26 * 26) {
+    column -= 27;
+    out[0] = static_cast<char>('A' + column / 26);
+    out[1] = static_cast<char>('A' + column % 26);
+    return 2;
+  }
+  column -= 27 + 26 * 26;
+  out[0] = static_cast<char>('A' + column / (26 * 26));
+  out[1] = static_cast<char>('A' + column / 26 % 26);
+  out[2] = static_cast<char>('A' + column % 26);
+  return 3;
+}
+
 worksheet::worksheet(std::string title, std::string key, shared_strings& strings,
                      deflate_worker& worker)
     : title_(std::move(title)), key_(std::move(key)), strings_(strings), stream_(worker) {
@@ -36,10 +57,10 @@ status worksheet::begin_row() {
     live_ = true;
   }
   ++rows_;
+  row_digits_size_ = std::to_chars(row_digits_, row_digits_ + sizeof row_digits_, rows_).ptr - row_digits_;
   in_row_ = true;
   row_written_ = false;
   columns_ = 0;
-  empty_ = 0;
   return status::ok;
 }
 
@@ -51,21 +72,27 @@ status worksheet::check_cell() {
   return status::ok;
 }
 
-void worksheet::open_cell(std::string& out, std::string_view open) {
+void worksheet::open_cell(std::string& out, std::string_view rest) {
   if (!row_written_) {
-    out += "<row>";
+    out += "<row r=\"";
+    out.append(row_digits_, row_digits_size_);
+    out += "\">";
     row_written_ = true;
   }
-  for (; empty_ != 0; --empty_) out += "<c/>";
-  out += open;
   ++columns_;
+  char letters[3];
+  const std::size_t letters_size = column_letters(columns_, letters);
+  out += "<c r=\"";
+  out.append(letters, letters_size);
+  out.append(row_digits_, row_digits_size_);
+  out += '"';
+  out += rest;
 }
 
 status worksheet::add_empty() {
   if (status s = check_cell(); s != status::ok) return s;
-  // Written only if a cell follows in this row.
+  // Nothing is written: the next cell's reference skips the column.
   ++columns_;
-  ++empty_;
   return status::ok;
 }
 
@@ -78,11 +105,11 @@ status worksheet::add_number(double value) {
   if (!std::isfinite(value)) {
     // Outside the contract, and no number any reader takes: kept as text
     // ("inf", "-inf", "nan") rather than a corrupt file.
-    open_cell(out, "<c t=\"inlineStr\"><is><t>");
+    open_cell(out, " t=\"inlineStr\"><is><t>");
     out.append(digits, n);
     out += "</t></is></c>";
   } else {
-    open_cell(out, "<c><v>");
+    open_cell(out, "><v>");
     out.append(digits, n);
     out += "</v></c>";
   }
@@ -97,7 +124,7 @@ status worksheet::add_integer(bool negative, std::string_view digits) {
   std::string& out = stream_.buffer();
   // The digits as they are: a reader takes them for the same double that
   // add_number would write in its shortest form.
-  open_cell(out, negative && digits != "0" ? "<c><v>-" : "<c><v>");
+  open_cell(out, negative && digits != "0" ? "><v>-" : "><v>");
   out += digits;
   out += "</v></c>";
   stream_.written();
@@ -107,7 +134,7 @@ status worksheet::add_integer(bool negative, std::string_view digits) {
 status worksheet::add_boolean(bool value) {
   if (status s = check_cell(); s != status::ok) return s;
   std::string& out = stream_.buffer();
-  open_cell(out, value ? "<c t=\"b\"><v>1</v></c>" : "<c t=\"b\"><v>0</v></c>");
+  open_cell(out, value ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>");
   stream_.written();
   return status::ok;
 }
@@ -120,11 +147,11 @@ status worksheet::add_text(std::string_view utf8) {
   if (const std::optional<std::uint32_t> index = strings_.index_of(utf8, scan)) {
     char digits[16];
     const std::size_t n = std::to_chars(digits, digits + sizeof digits, *index).ptr - digits;
-    open_cell(out, "<c t=\"s\"><v>");
+    open_cell(out, " t=\"s\"><v>");
     out.append(digits, n);
     out += "</v></c>";
   } else {
-    open_cell(out, "<c t=\"inlineStr\"><is>");
+    open_cell(out, " t=\"inlineStr\"><is>");
     append_t_element(out, utf8, scan);
     out += "</is></c>";
   }
@@ -134,8 +161,16 @@ status worksheet::add_text(std::string_view utf8) {
 
 void worksheet::end_row() {
   if (!in_row_) return;
-  // A row without cells is still written: the rows below count on it.
-  stream_.buffer() += row_written_ ? "</row>" : "<row/>";
+  // A row without cells is still written, so that every reader sees as
+  // many rows as the sheet was given, trailing empty ones included.
+  if (row_written_) {
+    stream_.buffer() += "</row>";
+  } else {
+    std::string& out = stream_.buffer();
+    out += "<row r=\"";
+    out.append(row_digits_, row_digits_size_);
+    out += "\"/>";
+  }
   stream_.written();
   in_row_ = false;
 }

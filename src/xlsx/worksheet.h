@@ -1,10 +1,9 @@
 // One worksheet part (xl/worksheets/sheetN.xml), written row by row into
 // its deflate stream.
 //
-// Rows and cells carry no references: a reader places a row below the one
-// before and a cell right of the one before. So every row is written, also
-// one without cells (<row/>), and a column left empty before a later cell of
-// its row takes a placeholder <c/>.
+// Every row and cell carries its reference (<row r="7">, <c r="C7">): many
+// readers place cells by nothing else. An empty cell is left out; a row
+// without cells is still written as <row r="N"/>.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +15,10 @@
 #include "xlsx/workbook.h"
 
 namespace xlsx {
+
+// Writes the letters of a column (1 is "A", 28 is "AB", max_columns is
+// "XFD") to `out`, which has room for three, and returns how many.
+std::size_t column_letters(std::uint32_t column, char* out);
 
 class worksheet {
  public:
@@ -49,9 +52,8 @@ class worksheet {
   // Checks that a cell may be added, beginning a row if none is open.
   status check_cell();
   // Starts a cell in the next column: the row element if this is the
-  // row's first cell, placeholders for the empty columns before it, then
-  // `open` (such as "<c t=\"b\">").
-  void open_cell(std::string& out, std::string_view open);
+  // row's first cell, then "<c r=\"REF\"" and `rest` (such as " t=\"b\">").
+  void open_cell(std::string& out, std::string_view rest);
 
   std::string title_;
   std::string key_;
@@ -62,7 +64,8 @@ class worksheet {
   bool row_written_ = false;  // the <row> element has been opened
   std::uint32_t rows_ = 0;
   std::uint32_t columns_ = 0;  // of the current row, empty ones included
-  std::uint32_t empty_ = 0;    // empty columns not yet written
+  char row_digits_[8];         // the current row's number, as text
+  std::size_t row_digits_size_ = 0;
 };
 
 }  // namespace xlsx

@@ -41,9 +41,10 @@ bool is_hex(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-// An underscore at i that begins "_x" four hex digits "_".
+// An underscore at i that begins "_x" four hex digits "_". A capital X
+// counts too: some readers decode "_X0041_" as well.
 bool starts_escape_pattern(std::string_view s, std::size_t i) {
-  return i + 6 < s.size() && s[i + 1] == 'x' && is_hex(s[i + 2]) && is_hex(s[i + 3]) &&
+  return i + 6 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X') && is_hex(s[i + 2]) && is_hex(s[i + 3]) &&
          is_hex(s[i + 4]) && is_hex(s[i + 5]) && s[i + 6] == '_';
 }
 

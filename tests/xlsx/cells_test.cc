@@ -239,6 +239,36 @@ TEST(CellText, CarriageReturnIsACharacterReference) {
   EXPECT_NE(xml.find("<t>a&#13;\nb</t>"), std::string::npos) << xml;
 }
 
+// Readers differ in which look-alikes of the _xHHHH_ escape they decode, so
+// the underscore of every one, whatever the case of x and the digits, is
+// itself escaped; others go out as they are.
+TEST(CellText, EscapeLookAlikesInEveryCase) {
+  const struct {
+    const char* text;
+    const char* xml;
+  } cases[] = {
+      {"_x0041_", "_x005F_x0041_"},
+      {"_X0041_", "_x005F_X0041_"},
+      {"_xabcd_", "_x005F_xabcd_"},
+      {"_XaBcD_", "_x005F_XaBcD_"},
+      {"_x004g_", "_x004g_"},
+      {"_Y0041_", "_Y0041_"},
+      {"_x041_", "_x041_"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    xlsx::workbook book;
+    ASSERT_EQ(book.begin_row(), status::ok);
+    ASSERT_EQ(book.add_text(c.text), status::ok);
+    book.end_row();
+    temporary_folder folder;
+    book.save(folder.path() / "x.xlsx");
+    const std::string xml = xlsx_test::part(xlsx_test::read_package(folder.path() / "x.xlsx"),
+                                            "xl/sharedStrings.xml");
+    EXPECT_NE(xml.find(std::string("<t>") + c.xml + "</t>"), std::string::npos) << xml;
+  }
+}
+
 TEST(CellNumber, ShortestTextReadsBackTheSameDouble) {
   struct number_case {
     double value;
@@ -332,9 +362,9 @@ TEST(CellLimits, Columns) {
     ASSERT_TRUE(view->cell(c.ref));
     EXPECT_EQ(view->value(c.ref), c.value);
   }
-  // add_empty leaves a placeholder without a value where a cell follows.
-  EXPECT_FALSE(view->cell("A1").first_child());
-  EXPECT_FALSE(view->cell("AA1").first_child());
+  // add_empty writes nothing: the next cell's reference skips the column.
+  EXPECT_FALSE(view->cell("A1"));
+  EXPECT_FALSE(view->cell("AA1"));
   // Numbers in the odd columns B..XFB, then XFC and XFD.
   EXPECT_EQ(view->value_cells(), xlsx::max_columns / 2 - 1 + 2 + 1);  // and A2
 }

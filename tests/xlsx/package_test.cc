@@ -145,19 +145,20 @@ TEST(Package, SmallWorksheetExactly) {
   book.save(path);
   const auto entries = read_package(path);
   const std::string sheet = part(entries, "xl/worksheets/sheet1.xml");
-  // No references: each <row> follows the one before, each <c> the cell
-  // before, so a row without cells is <row/> and an empty column before a
-  // cell is <c/>.
+  // Every row and cell carries its reference; an empty cell is left out, a
+  // row without cells is still written.
   EXPECT_EQ(sheet,
             std::string(declaration) +
                 "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
                 "<sheetData>"
-                "<row><c><v>1.5</v></c><c t=\"s\"><v>0</v></c><c/>"
-                "<c t=\"b\"><v>1</v></c><c t=\"b\"><v>0</v></c></row>"
-                "<row/>"
-                "<row><c/><c t=\"s\"><v>1</v></c><c><v>-0</v></c><c t=\"s\"><v>2</v></c></row>"
-                "<row/>"
-                "<row><c><v>42</v></c><c><v>-9007199254740992</v></c><c t=\"s\"><v>0</v></c></row>"
+                "<row r=\"1\"><c r=\"A1\"><v>1.5</v></c><c r=\"B1\" t=\"s\"><v>0</v></c>"
+                "<c r=\"D1\" t=\"b\"><v>1</v></c><c r=\"E1\" t=\"b\"><v>0</v></c></row>"
+                "<row r=\"2\"/>"
+                "<row r=\"3\"><c r=\"B3\" t=\"s\"><v>1</v></c><c r=\"C3\"><v>-0</v></c>"
+                "<c r=\"D3\" t=\"s\"><v>2</v></c></row>"
+                "<row r=\"4\"/>"
+                "<row r=\"5\"><c r=\"A5\"><v>42</v></c><c r=\"B5\"><v>-9007199254740992</v></c>"
+                "<c r=\"C5\" t=\"s\"><v>0</v></c></row>"
                 "</sheetData></worksheet>");
   expect_well_formed(sheet);
   const std::string strings = part(entries, "xl/sharedStrings.xml");

@@ -83,6 +83,9 @@ const sequence_case sequence_cases[] = {
      {"\xD0\x9F\xD1\x80\xD0\xB8", "\xD0\xBF\xD0\xA0\xD0\x98 (2)"}},  // При пРИ
     {{"stra\xC3\x9F" "e", "STRASSE"}, {"stra\xC3\x9F" "e", "STRASSE"}},
     {{"\xC3\xBF", "\xC5\xB8"}, {"\xC3\xBF", "\xC5\xB8 (2)"}},  // ÿ Ÿ
+    // The spreadsheet application reserves "History" in any case.
+    {{"History", "HISTORY", "history (2)"}, {"History (2)", "HISTORY (3)", "history (2) (2)"}},
+    {{"Histories", "History log"}, {"Histories", "History log"}},
 };
 
 TEST(SheetTitle, UniqueIgnoringCase) {

@@ -7,16 +7,25 @@ cd "$(dirname "$0")/.."
 
 packages=(g++ cmake make pkg-config zlib1g-dev unicode-data)
 # Installed without their recommended packages: the Windows cross build and
-# wine, which runs the Windows executable in a test, need none of them.
+# wine, which runs the Windows executable in a test, and the workbook readers
+# gnumeric (ssconvert) and xlsx2csv need none of them.
 lean=()
 if [ "${1:-run}" = test ]; then
   packages+=(libgtest-dev libzip-dev libpugixml-dev libreoffice-calc-nogui)
-  lean+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64)
+  lean+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 gnumeric xlsx2csv)
 fi
 
 bash scripts/install-packages.sh "${packages[@]}"
 if [ ${#lean[@]} -gt 0 ]; then
   bash scripts/install-packages.sh --lean "${lean[@]}"
+fi
+
+if [ "${1:-run}" = test ]; then
+  # Node.js runs the JavaScript workbook readers of the reader tests. A
+  # machine that already has node and npm (from any source) keeps them.
+  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    bash scripts/install-packages.sh nodejs npm
+  fi
 fi
 
 tests=OFF

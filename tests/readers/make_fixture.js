@@ -1,0 +1,222 @@
+// Builds the folder that the reader matrix merges, and the table of every
+// cell that a reader should find in the workbook made from it.
+//
+// The small files are written by hand: fixture/X.csv, with the cells it must
+// give in fixture/X.expected (lines "REF <TAB> TYPE <TAB> VALUE", escaped as in
+// dump_format.js). The large ones, and the files whose names need cleaning
+// before they can title a sheet, are made here, each together with the cells
+// it is meant to give. Nothing here looks at a workbook.
+//
+// Usage: node make_fixture.js FIXTURE-DIR OUT-DIR
+//   OUT-DIR/in/            the folder to merge
+//   OUT-DIR/expected.tsv   the sheets in order, then every cell
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const {cell_ref, dump_writer, number_text, parse_ref, unescape_text} = require('./dump_format');
+
+const max_text = 32767;     // UTF-16 code units in one cell
+const max_columns = 16384;  // cells in one row
+
+// Files whose names need cleaning. A title may not hold [ ] : * ? / \ (each
+// becomes _, and / cannot stand in a file name at all), loses apostrophes at
+// either end, is cut to 31 characters, and an empty one becomes "Sheet". The
+// files of one group end up with the same clean title: the first of them in
+// the folder's listing takes it, the later ones " (2)", " (3)", ... in turn,
+// cut short so that the whole stays within 31 characters. "History" and the
+// starting sheet's "Sheet" are in use from the start, so their numbers begin
+// at 2. The letter case of a title does not matter when comparing, but each
+// file keeps its own.
+const title_groups = [
+  {taken: false, files: [['[brackets].csv', '_brackets_']]},
+  {taken: false, files: [['a:b*c?d\\e.csv', 'a_b_c_d_e']]},
+  {taken: false, files: [["'quoted'.csv", 'quoted']]},
+  {taken: false, files: [['café ☕.csv', 'café ☕']]},
+  {taken: false, files: [['q?.csv', 'q_'], ['q*.csv', 'q_'], ['q_.csv', 'q_']]},
+  {
+    taken: false,
+    files: [
+      ['Quarterly results for the northern region.csv', 'Quarterly results for the north'],
+      ['Quarterly results for the northern division.csv', 'Quarterly results for the north'],
+    ],
+  },
+  {taken: true, files: [['History.csv', 'History'], ['HISTORY.csv', 'HISTORY']]},
+  {taken: true, files: [['Sheet.csv', 'Sheet'], ["''.csv", 'Sheet']]},
+];
+
+// Hand-written files that are part of a title group (the others are titled
+// after their stem).
+const hand_written_in_groups = new Set(['History.csv', 'Sheet.csv']);
+
+function numbered(title, n) {
+  const suffix = ` (${n})`;
+  return title.slice(0, 31 - suffix.length) + suffix;  // the titles here are within the BMP
+}
+
+// cells: [ref, type, value] of one sheet.
+function add_file(files, name, bytes, cells) {
+  files.set(name, {bytes, cells});
+}
+
+function hand_written(fixture, files) {
+  for (const name of fs.readdirSync(fixture)) {
+    if (!name.endsWith('.csv')) continue;
+    const stem = name.slice(0, -4);
+    const lines = fs.readFileSync(path.join(fixture, stem + '.expected'), 'utf8').split('\n');
+    const cells = [];
+    lines.forEach((line, i) => {
+      if (line === '' || line.startsWith('#')) return;
+      const [ref, type, value, ...rest] = line.split('\t');
+      if (!parse_ref(ref) || !['n', 's', 'b'].includes(type) || value === undefined || rest.length) {
+        throw new Error(`${stem}.expected: line ${i + 1}: ${JSON.stringify(line)}`);
+      }
+      cells.push([ref, type, unescape_text(value)]);
+    });
+    add_file(files, name, fs.readFileSync(path.join(fixture, name)), cells);
+  }
+}
+
+function title_files(files) {
+  let n = 0;
+  for (const group of title_groups) {
+    for (const [name] of group.files) {
+      if (hand_written_in_groups.has(name)) continue;
+      ++n;
+      add_file(files, name, `file ${n}\n`, [['A1', 's', `file ${n}`]]);
+    }
+  }
+}
+
+// A text as long as a cell holds, as a plain field, as a quoted field with
+// line ends and characters that XML escapes, as a string literal of control
+// characters and as one of characters beyond the BMP (two UTF-16 units each).
+function long_texts(files) {
+  const words = 'Sphinx of black quartz judge my vow ';
+  const plain = words.repeat(Math.ceil(max_text / words.length)).slice(0, max_text);
+  const chunk = '$ line & <tag> "q"\n';
+  const quoted = chunk.repeat(Math.ceil(max_text / chunk.length)).slice(0, max_text);
+  const controls = 'ab\x01\t'.repeat(8191) + 'end';
+  const astral = '\u{1F600}'.repeat(16383) + 'x';
+  for (const t of [plain, quoted, controls, astral]) {
+    if (t.length !== max_text) throw new Error(`a long text of ${t.length} units`);
+  }
+  const csv = [
+    `${plain},after`,
+    `"${quoted.replace(/"/g, '""')}"`,
+    `'${'ab\\x01\\t'.repeat(8191)}end'`,
+    `'${'\\U0001F600'.repeat(16383)}x'`,
+  ].join('\n') + '\n';
+  add_file(files, 'long.csv', csv, [
+    ['A1', 's', plain],
+    ['B1', 's', 'after'],
+    ['A2', 's', quoted],
+    ['A3', 's', controls],
+    ['A4', 's', astral],
+  ]);
+}
+
+// A row of every column a sheet has, numbers, texts and booleans in turn; a
+// row whose only cell is the last column; a row whose only cell is the first.
+function wide_rows(files) {
+  const fields = [];
+  const cells = [];
+  for (let c = 1; c <= max_columns; ++c) {
+    const ref = cell_ref(1, c);
+    if (c === max_columns) {
+      fields.push('last');
+      cells.push([ref, 's', 'last']);
+    } else if (c % 4 === 1) {
+      fields.push(String(c));
+      cells.push([ref, 'n', String(c)]);
+    } else if (c % 4 === 2) {
+      fields.push(`c${c}`);
+      cells.push([ref, 's', `c${c}`]);
+    } else if (c % 4 === 3) {
+      fields.push(`${c}.5`);
+      cells.push([ref, 'n', number_text(c + 0.5)]);
+    } else {
+      const b = (c / 4) % 2 === 1;
+      fields.push(b ? 'True' : 'False');
+      cells.push([ref, 'b', String(b)]);
+    }
+  }
+  const csv = [fields.join(','), 'None,'.repeat(max_columns - 1) + 'end', 'first'].join('\n') + '\n';
+  cells.push([cell_ref(2, max_columns), 's', 'end'], ['A3', 's', 'first']);
+  add_file(files, 'wide.csv', csv, cells);
+}
+
+// A few thousand records: every hundredth line is blank (an empty row that
+// keeps the later rows in place), every seventh record has a gap (None) and
+// one more field after it.
+function many_rows(files) {
+  const lines = [];
+  const cells = [];
+  for (let i = 1; i <= 3000; ++i) {
+    if (i % 100 === 0) {
+      lines.push('');
+      continue;
+    }
+    const gap = i % 7 === 0;
+    const b = i % 2 === 1;
+    lines.push([i, `${i}.25`, `row ${i}`, b ? 'True' : 'False', gap ? 'None' : `'0${i}'`]
+                   .concat(gap ? ['after gap'] : []).join(','));
+    cells.push([`A${i}`, 'n', String(i)], [`B${i}`, 'n', number_text(i + 0.25)],
+               [`C${i}`, 's', `row ${i}`], [`D${i}`, 'b', String(b)]);
+    cells.push(gap ? [`F${i}`, 's', 'after gap'] : [`E${i}`, 's', `0${i}`]);
+  }
+  add_file(files, 'rows.csv', lines.join('\n') + '\n', cells);
+}
+
+// The folder's entries in the order the file system lists them, which is the
+// order the sheets take.
+function listing(folder) {
+  const dir = fs.opendirSync(folder);
+  const names = [];
+  for (let entry; (entry = dir.readSync()) !== null;) names.push(entry.name);
+  dir.closeSync();
+  return names;
+}
+
+function main() {
+  const [fixture, out] = process.argv.slice(2);
+  if (!fixture || !out) throw new Error('usage: make_fixture.js FIXTURE-DIR OUT-DIR');
+  const files = new Map();
+  hand_written(fixture, files);
+  title_files(files);
+  long_texts(files);
+  wide_rows(files);
+  many_rows(files);
+
+  const folder = path.join(out, 'in');
+  fs.rmSync(folder, {recursive: true, force: true});
+  fs.mkdirSync(folder, {recursive: true});
+  for (const [name, file] of files) fs.writeFileSync(path.join(folder, name), file.bytes);
+  // Entries that are no ".csv" file by the exact extension: no sheet.
+  fs.writeFileSync(path.join(folder, 'notes.txt'), '1,2\n');
+  fs.writeFileSync(path.join(folder, 'upper.CSV'), '1,2\n');
+
+  const order = listing(folder).filter((name) => files.has(name));
+  const titles = new Map();
+  for (const group of title_groups) {
+    let n = group.taken ? 2 : 1;
+    for (const name of order) {
+      const member = group.files.find(([file]) => file === name);
+      if (!member) continue;
+      titles.set(name, n === 1 ? member[1] : numbered(member[1], n));
+      ++n;
+    }
+  }
+
+  const expected = fs.createWriteStream(path.join(out, 'expected.tsv'));
+  const dump = new dump_writer(expected);
+  order.forEach((name, i) => dump.sheet(titles.get(name) ?? name.slice(0, -4), i + 1));
+  for (const name of order) {
+    const title = titles.get(name) ?? name.slice(0, -4);
+    for (const [ref, type, value] of files.get(name).cells) dump.cell(title, ref, type, value);
+  }
+  dump.flush();
+  expected.end();
+}
+
+main();

@@ -26,6 +26,13 @@ if [ "${1:-run}" = test ]; then
   if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
     bash scripts/install-packages.sh nodejs npm
   fi
+  # The readers' exact versions, from the lock file; installed again only
+  # when the lock file has changed since.
+  readers=tests/readers
+  if ! cmp -s "$readers/package-lock.json" "$readers/node_modules/.installed-package-lock.json"; then
+    (cd "$readers" && npm ci --no-audit --no-fund)
+    cp "$readers/package-lock.json" "$readers/node_modules/.installed-package-lock.json"
+  fi
 fi
 
 tests=OFF

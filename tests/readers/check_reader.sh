@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# One reader of the matrix: runs its adapter (READER.sh) on the workbook that
+# make_workbook.sh made, and compares the dump with the expected table, given
+# the reader's written-down limits (READER.limits).
+# Usage: check_reader.sh READER MATRIX-DIR [ADAPTER ARGUMENTS ...]
+set -euo pipefail
+reader=$1
+matrix=$2
+shift 2
+here=$(cd "$(dirname "$0")" && pwd)
+[ -d "$here/node_modules" ] || { echo "no $here/node_modules: run bash scripts/setup.sh test"; exit 1; }
+[ -f "$matrix/book.xlsx" ] || { echo "no workbook in $matrix: make_workbook.sh has not run"; exit 1; }
+work="$matrix/$reader"
+rm -rf "$work"
+mkdir -p "$work"
+bash "$here/$reader.sh" "$matrix/book.xlsx" "$work" "$@" > "$work/dump.tsv" || {
+  echo "$reader: the adapter failed"; exit 1
+}
+node "$here/compare.js" "$reader" "$matrix/expected.tsv" "$work/dump.tsv" "$here/$reader.limits"

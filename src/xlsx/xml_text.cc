@@ -41,11 +41,14 @@ bool is_hex(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-// An underscore at i that begins "_x" four hex digits "_". A capital X
-// counts too: some readers decode "_X0041_" as well.
+// An underscore at i that begins "_x", one to four hex digits and "_". The
+// escape has exactly four digits, but readers differ: some decode a capital
+// X too, and some decode fewer digits, so every such look-alike counts.
 bool starts_escape_pattern(std::string_view s, std::size_t i) {
-  return i + 6 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X') && is_hex(s[i + 2]) && is_hex(s[i + 3]) &&
-         is_hex(s[i + 4]) && is_hex(s[i + 5]) && s[i + 6] == '_';
+  if (i + 3 >= s.size() || (s[i + 1] != 'x' && s[i + 1] != 'X')) return false;
+  std::size_t j = i + 2;
+  while (j < s.size() && j < i + 6 && is_hex(s[j])) ++j;
+  return j > i + 2 && j < s.size() && s[j] == '_';
 }
 
 bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }

@@ -31,7 +31,7 @@ function format_escaped(text) {
     const code = ch.charCodeAt(0);
     if ((code < 0x20 && ch !== '\t' && ch !== '\n' && ch !== '\r') || code === 0xfffe || code === 0xffff) {
       out += '_x' + code.toString(16).toUpperCase().padStart(4, '0') + '_';
-    } else if (ch === '_' && /^_[xX][0-9a-fA-F]{4}_/.test(text.slice(i, i + 7))) {
+    } else if (ch === '_' && /^_[xX][0-9a-fA-F]{1,4}_/.test(text.slice(i, i + 7))) {
       out += '_x005F_';
     } else {
       out += ch;

@@ -240,8 +240,8 @@ TEST(CellText, CarriageReturnIsACharacterReference) {
 }
 
 // Readers differ in which look-alikes of the _xHHHH_ escape they decode, so
-// the underscore of every one, whatever the case of x and the digits, is
-// itself escaped; others go out as they are.
+// the underscore of every one, whatever the case of x and the digits and
+// with one to four digits, is itself escaped; others go out as they are.
 TEST(CellText, EscapeLookAlikesInEveryCase) {
   const struct {
     const char* text;
@@ -251,9 +251,13 @@ TEST(CellText, EscapeLookAlikesInEveryCase) {
       {"_X0041_", "_x005F_X0041_"},
       {"_xabcd_", "_x005F_xabcd_"},
       {"_XaBcD_", "_x005F_XaBcD_"},
+      {"_x4_", "_x005F_x4_"},
+      {"a_x041_b", "a_x005F_x041_b"},
       {"_x004g_", "_x004g_"},
+      {"_x_", "_x_"},
+      {"_x00041_", "_x00041_"},
       {"_Y0041_", "_Y0041_"},
-      {"_x041_", "_x041_"},
+      {"_x0041", "_x0041"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -56,7 +56,8 @@ void install_interrupt_handlers() {
 
 int main() {
   install_interrupt_handlers();
-  app::dialogue_actions actions{app::entry_exists, merge::merge_folder};
+  app::dialogue_actions actions{app::entry_exists,
+                                [](const std::string& folder) { return merge::merge_folder(folder); }};
   return app::run_dialogue(app::standard_console(), actions, [](std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
   });

@@ -1,15 +1,20 @@
 #include "app/console.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
-
-#include <algorithm>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
 
 #include "utf16.h"
+#else
+#include <sys/ioctl.h>
+#include <unistd.h>
 #endif
 
 namespace app {
@@ -81,8 +86,7 @@ std::optional<std::string> read_piped_line() {
   return line;
 }
 
-void write_console(std::string_view text) {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+void write_console_handle(HANDLE out, std::string_view text) {
   std::wstring wide = wide_from_utf8(text);
   std::wstring_view rest = wide;
   while (!rest.empty()) {
@@ -97,7 +101,37 @@ void write_console(std::string_view text) {
     rest.remove_prefix(written);
   }
 }
+
+void write_console(std::string_view text) { write_console_handle(GetStdHandle(STD_OUTPUT_HANDLE), text); }
+
+void write_console_error(std::string_view text) {
+  write_console_handle(GetStdHandle(STD_ERROR_HANDLE), text);
+}
+
+int console_columns() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) return 0;
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+std::uint32_t list_console_processes(std::uint32_t* ids, std::uint32_t capacity) {
+  std::vector<DWORD> list(capacity);
+  DWORD count = GetConsoleProcessList(list.data(), capacity);
+  std::copy_n(list.begin(), std::min<DWORD>(count, capacity), ids);
+  return count;
+}
+#else
+int terminal_columns() {
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
 #endif
+
+void write_standard_error(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
 
 }  // namespace
 
@@ -118,8 +152,47 @@ console_io standard_console() {
   }
   return io;
 }
+
+error_console standard_error_console() {
+  if (is_console(GetStdHandle(STD_ERROR_HANDLE))) return {write_console_error, true, console_columns};
+  return {write_standard_error, false, [] { return 0; }};
+}
+
+std::vector<std::string> command_arguments(int, char**) {
+  // The narrow argv holds the names in the code page, which cannot spell
+  // every folder; the UTF-16 command line can.
+  std::vector<std::string> arguments;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(utf8_from_wide(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+bool standard_wait_before_closing() {
+  return wait_before_closing(is_console(GetStdHandle(STD_INPUT_HANDLE)), list_console_processes);
+}
 #else
 console_io standard_console() { return {read_standard_line, write_standard}; }
+
+error_console standard_error_console() {
+  return {write_standard_error, ::isatty(STDERR_FILENO) == 1, terminal_columns};
+}
+
+std::vector<std::string> command_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
+bool standard_wait_before_closing() { return false; }
 #endif
+
+bool wait_before_closing(bool input_is_console, const console_process_list& list) {
+  if (!input_is_console) return false;
+  // One id is all it takes to tell "alone" from "shared"; a larger count
+  // comes back whatever the capacity.
+  std::uint32_t ids[4];
+  return list(ids, std::size(ids)) == 1;
+}
 
 }  // namespace app

@@ -1,6 +1,9 @@
 // csvmerge: merges the CSV files of one folder into one workbook, asking for
-// the folder on the console.
+// the folder on the console, or taking it from the command line.
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -9,8 +12,10 @@
 #include <unistd.h>
 #endif
 
+#include "app/command_line.h"
 #include "app/console.h"
 #include "app/dialogue.h"
+#include "app/progress_line.h"
 #include "merge/merge_folder.h"
 #include "xlsx/workbook.h"
 
@@ -54,10 +59,42 @@ void install_interrupt_handlers() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   install_interrupt_handlers();
-  app::dialogue_actions actions{app::entry_exists, merge::merge_folder};
-  return app::run_dialogue(app::standard_console(), actions, [](std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-  });
+  const std::vector<std::string> arguments = app::command_arguments(argc, argv);
+  const app::console_io console = app::standard_console();
+  const app::error_console errors = app::standard_error_console();
+
+  // One merge attempt, with the progress line on a terminal unless quiet.
+  // The line is erased when the attempt returns or throws, before the
+  // caller writes its outcome.
+  auto merge = [&errors](const std::string& folder, const std::string& output, bool quiet) {
+    merge::merge_options options;
+    options.output_path = output;
+    std::optional<app::progress_line> line;
+    if (errors.is_terminal && !quiet) {
+      line.emplace(errors.write, errors.columns);
+      options.progress = [&line](const merge::merge_progress& p) { line->update(p); };
+    }
+    return merge::merge_folder(folder, options);
+  };
+
+  if (arguments.empty()) {
+    app::dialogue_actions actions{app::entry_exists, [&merge](const std::string& folder) {
+                                    return merge(folder, std::string(), false);
+                                  }};
+    return app::run_dialogue(console, actions, [](std::string_view text) {
+      std::fwrite(text.data(), 1, text.size(), stderr);
+    });
+  }
+
+  const app::command command = app::parse_command_line(arguments);
+  const int status = app::run_command(command, {app::entry_exists, merge}, console.write, errors.write);
+  // A folder dropped onto the executable: its console window closes with
+  // the program, so the outcome stays up until Enter is pressed.
+  if (app::standard_wait_before_closing()) {
+    errors.write(app::closing_prompt);
+    console.read_line();
+  }
+  return status;
 }

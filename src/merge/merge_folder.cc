@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -41,6 +42,71 @@ std::vector<fs::path> list_folder(const std::string& csv_files_path) {
   return entries;
 }
 
+// Tells the caller's progress callback how far the merge has come. Called
+// once per block, not per byte or record, so it costs nothing that shows.
+class progress_report {
+ public:
+  explicit progress_report(const std::function<void(const merge_progress&)>& callback)
+      : callback_(callback) {}
+
+  // Counts the ".csv" entries and adds up their sizes; an entry whose size
+  // cannot be had (a folder named x.csv) counts as empty.
+  void count(const std::vector<fs::path>& entries) {
+    if (!callback_) return;
+    for (const fs::path& entry : entries) {
+      if (file_split(utf8_from_path(entry.filename())).extension != ".csv") continue;
+      ++state_.file_count;
+      std::error_code ec;
+      std::uintmax_t size = fs::file_size(entry, ec);
+      if (!ec) state_.bytes_total += size;
+    }
+  }
+  void file_started(std::string_view name) {
+    ++state_.file_number;
+    state_.file = name;
+    tell();
+  }
+  void read(std::size_t bytes) {
+    state_.bytes_read += bytes;
+    tell();
+  }
+  void saving() {
+    state_.now = merge_progress::stage::saving;
+    state_.file = {};
+    tell();
+  }
+
+ private:
+  void tell() {
+    if (callback_) callback_(state_);
+  }
+
+  const std::function<void(const merge_progress&)>& callback_;
+  merge_progress state_;
+};
+
+// Refuses a chosen output path that no save could use, before a long merge
+// is spent on it. A test that cannot be made is left to the save, which
+// reports the system's reason.
+void check_output_path(const std::string& output_path) {
+  fs::path path = path_from_utf8(output_path);
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    throw run_error("cannot save " + output_path + ": it is a folder, not a file");
+  }
+  fs::path folder = path.parent_path();
+  if (folder.empty()) return;  // the current folder
+  fs::file_status status = fs::status(folder, ec);
+  if (status.type() == fs::file_type::not_found) {
+    throw run_error("cannot save " + output_path + ": the folder " + utf8_from_path(folder) +
+                    " does not exist");
+  }
+  if (!ec && status.type() != fs::file_type::directory) {
+    throw run_error("cannot save " + output_path + ": " + utf8_from_path(folder) +
+                    " is not a folder");
+  }
+}
+
 // Buffers reused from file to file and record to record.
 struct read_buffers {
   std::vector<char> block = std::vector<char>(block_size);
@@ -52,7 +118,7 @@ struct read_buffers {
 // so a failing conversion in a later field is reported before the refusal
 // of an earlier value.
 void read_csv_file(xlsx::workbook& book, const fs::path& path, std::string_view name,
-                   read_buffers& buffers) {
+                   read_buffers& buffers, progress_report& progress) {
   input_file file(path, name);
   csv_reader reader(name);
   std::uint64_t row = 0;
@@ -74,18 +140,25 @@ void read_csv_file(xlsx::workbook& book, const fs::path& path, std::string_view 
     if (n == 0) break;
     std::string_view input(buffers.block.data(), n);
     while (reader.read(input)) append_record();
+    progress.read(n);
   }
   if (reader.finish()) append_record();
 }
 
 }  // namespace
 
-std::string merge_folder(const std::string& csv_files_path) {
+std::string merge_folder(const std::string& csv_files_path, const merge_options& options) {
   xlsx::workbook book;
-  std::string outpath =
-      join_path(csv_files_path, output_file_name(local_time_now()) + ".xlsx");
+  std::string outpath = options.output_path;
+  if (outpath.empty()) {
+    outpath = join_path(csv_files_path, output_file_name(local_time_now()) + ".xlsx");
+  } else {
+    check_output_path(outpath);
+  }
 
   std::vector<fs::path> load_csv_files = list_folder(csv_files_path);
+  progress_report progress(options.progress);
+  progress.count(load_csv_files);
   read_buffers buffers;
   bool any_csv_file = false;
   for (const fs::path& entry : load_csv_files) {
@@ -96,7 +169,8 @@ std::string merge_folder(const std::string& csv_files_path) {
     // claimed its place (the attempt fails then anyway).
     book.add_worksheet(split.stem);
     any_csv_file = true;
-    read_csv_file(book, entry, name, buffers);
+    progress.file_started(name);
+    read_csv_file(book, entry, name, buffers, progress);
   }
 
   // The starting sheet was added first, so this removes it even when a file
@@ -108,6 +182,7 @@ std::string merge_folder(const std::string& csv_files_path) {
     throw run_error("cannot save " + outpath +
                     ": the folder holds no .csv file, and a workbook needs at least one worksheet");
   }
+  progress.saving();
   book.save(path_from_utf8(outpath));
   return outpath;
 }

@@ -1,9 +1,34 @@
 // One merge attempt over a folder.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace merge {
+
+// How far a merge has come, told to merge_options::progress.
+struct merge_progress {
+  enum class stage { reading, saving };
+  stage now = stage::reading;
+  std::string_view file;            // the CSV file being read, as listed
+  std::size_t file_number = 0;      // from 1; while saving, the number of files read
+  std::size_t file_count = 0;       // ".csv" entries of the folder
+  std::uint64_t bytes_read = 0;     // of all the ".csv" entries, so far
+  std::uint64_t bytes_total = 0;    // their sizes when the folder was listed
+};
+
+struct merge_options {
+  // Where to save, UTF-8, instead of the time-stamped name in the folder.
+  // Its folder must exist, and it must not name a folder itself.
+  std::string output_path;
+  // Called when a file is opened, after each block that is read (a few
+  // hundred kilobytes), and once before the save. It runs on the merging
+  // thread and should return quickly.
+  std::function<void(const merge_progress&)> progress;
+};
 
 // Merges every ".csv" entry of the folder at `csv_files_path` (UTF-8, as the
 // user typed it) into a new workbook, one worksheet per file in listing
@@ -11,6 +36,8 @@ namespace merge {
 // clock. Returns the saved workbook's path: the folder, a separator unless
 // the folder already ends in one, and the file name. Throws run_error with a
 // one-line message on any failure; then nothing is saved.
-std::string merge_folder(const std::string& csv_files_path);
+// With `options`, the workbook goes to options.output_path when one is given
+// (checked before any file is read), and progress is reported.
+std::string merge_folder(const std::string& csv_files_path, const merge_options& options = {});
 
 }  // namespace merge

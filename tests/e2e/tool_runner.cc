@@ -11,9 +11,13 @@
 
 namespace e2e {
 
-tool_run run_tool(const std::filesystem::path& cwd, const std::string& input) {
+tool_run run_tool(const std::filesystem::path& cwd, const std::string& input,
+                  const std::vector<std::string>& arguments) {
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
+  std::vector<char*> argv{const_cast<char*>(CSVMERGE_EXE)};
+  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
@@ -21,7 +25,7 @@ tool_run run_tool(const std::filesystem::path& cwd, const std::string& input) {
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     if (chdir(cwd.c_str()) != 0) _exit(126);
-    execl(CSVMERGE_EXE, CSVMERGE_EXE, static_cast<char*>(nullptr));
+    execv(CSVMERGE_EXE, argv.data());
     _exit(127);
   }
   close(in[0]);
@@ -87,9 +91,9 @@ void scratch_folder::write(const std::string& relative, const std::string& bytes
   f << bytes;
 }
 
-std::vector<std::string> scratch_folder::names() const {
+std::vector<std::string> scratch_folder::names_in(const std::filesystem::path& folder) {
   std::vector<std::string> n;
-  for (const auto& e : std::filesystem::directory_iterator(path_)) n.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(folder)) n.push_back(e.path().filename().string());
   std::sort(n.begin(), n.end());
   return n;
 }

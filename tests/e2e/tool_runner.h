@@ -13,9 +13,10 @@ struct tool_run {
   int exit_status = -1;  // exit code, or 128 + signal number
 };
 
-// Starts the tool in `cwd`, writes `input` to its standard input, closes it,
-// and waits for the end.
-tool_run run_tool(const std::filesystem::path& cwd, const std::string& input);
+// Starts the tool in `cwd` with `arguments`, writes `input` to its standard
+// input, closes it, and waits for the end.
+tool_run run_tool(const std::filesystem::path& cwd, const std::string& input,
+                  const std::vector<std::string>& arguments = {});
 
 // A fresh, empty folder for one test; removed with its contents at the end.
 class scratch_folder {
@@ -26,7 +27,8 @@ class scratch_folder {
   // Writes a file below the folder (creating subfolders) with exact bytes.
   void write(const std::string& relative, const std::string& bytes) const;
   // Names of the folder's entries, sorted.
-  std::vector<std::string> names() const;
+  std::vector<std::string> names() const { return names_in(path_); }
+  static std::vector<std::string> names_in(const std::filesystem::path& folder);
 
  private:
   std::filesystem::path path_;

@@ -209,4 +209,100 @@ TEST_F(MergeFolder, NonAsciiFolderAndFileNames) {
   EXPECT_EQ(sheets[0].title, "\xE2\x82\xAC");
 }
 
+TEST_F(MergeFolder, SavesToTheChosenOutputFileOverAnOldOne) {
+  write("a.csv", "1\n");
+  fs::path chosen = fs::path(folder_) / "sub" / "chosen.xlsx";
+  fs::create_directory(chosen.parent_path());
+  std::ofstream(chosen) << "old";
+  merge::merge_options options;
+  options.output_path = chosen.string();
+  EXPECT_EQ(merge::merge_folder(folder_.string(), options), chosen.string());
+  std::vector<test_support::read_sheet> sheets = test_support::read_xlsx(chosen.string()).sheets;
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(merge_test::dump(sheets[0]), "1[n 1]");
+  // Nothing in the folder but the input and the chosen file's folder.
+  EXPECT_EQ(entries(), (std::set<std::string>{"a.csv", "sub"}));
+  std::set<std::string> in_sub;
+  for (const auto& e : fs::directory_iterator(chosen.parent_path())) in_sub.insert(e.path().filename().string());
+  EXPECT_EQ(in_sub, (std::set<std::string>{"chosen.xlsx"}));
+}
+
+// An output file that no save can use is refused before any file is read:
+// the undecodable file would fail the attempt otherwise.
+TEST_F(MergeFolder, RefusesAnUnusableOutputFileFirst) {
+  write("bad.csv", "caf\xC3\xA9\n");
+  const std::string f = folder_.string();
+  const struct {
+    std::string output;
+    std::string message;
+  } cases[] = {
+      {f + "/missing/out.xlsx", "cannot save " + f + "/missing/out.xlsx: the folder " + f + "/missing does not exist"},
+      {f, "cannot save " + f + ": it is a folder, not a file"},
+      {f + "/", "cannot save " + f + "/: it is a folder, not a file"},
+      {f + "/bad.csv/out.xlsx", "cannot save " + f + "/bad.csv/out.xlsx: " + f + "/bad.csv is not a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    merge::merge_options options;
+    options.output_path = c.output;
+    try {
+      merge::merge_folder(f, options);
+      ADD_FAILURE() << "saved";
+    } catch (const run_error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(entries(), (std::set<std::string>{"bad.csv"}));
+  }
+}
+
+// Progress comes once per file, once per block read and once before the
+// save, never per record: a caller can count bytes without slowing the merge.
+TEST_F(MergeFolder, ReportsProgressPerBlock) {
+  std::string big;
+  while (big.size() < 600000) big += "12345,abc,3.5\n";
+  write("big.csv", big);
+  write("small.csv", "1,2\n");
+  write("notes.txt", "not read");
+  struct event {
+    merge::merge_progress::stage now;
+    std::string file;
+    std::size_t number, count;
+    std::uint64_t read, total;
+  };
+  std::vector<event> events;
+  merge::merge_options options;
+  options.progress = [&](const merge::merge_progress& p) {
+    events.push_back({p.now, std::string(p.file), p.file_number, p.file_count, p.bytes_read, p.bytes_total});
+  };
+  merge::merge_folder(folder_.string(), options);
+
+  const std::uint64_t total = big.size() + 4;
+  ASSERT_GE(events.size(), 4u);
+  EXPECT_LE(events.size(), 2 + 1 + big.size() / 65536 + 1 + 1) << "more than one call per block";
+  std::map<std::string, std::uint64_t> bytes_of_file;
+  std::size_t number = 0;
+  std::uint64_t read = 0;
+  for (const auto& e : events) {
+    EXPECT_EQ(e.count, 2u);
+    EXPECT_EQ(e.total, total);
+    EXPECT_GE(e.read, read);
+    if (e.now == merge::merge_progress::stage::reading) {
+      if (e.number != number) {  // a new file: nothing of it read yet
+        EXPECT_EQ(e.number, number + 1);
+        EXPECT_EQ(e.read, read);
+        number = e.number;
+      } else {
+        EXPECT_GT(e.read, read);
+        bytes_of_file[e.file] += e.read - read;
+      }
+    }
+    read = e.read;
+  }
+  EXPECT_EQ(bytes_of_file, (std::map<std::string, std::uint64_t>{{"big.csv", big.size()}, {"small.csv", 4}}));
+  EXPECT_EQ(events.back().now, merge::merge_progress::stage::saving);
+  EXPECT_EQ(events.back().number, 2u);
+  EXPECT_EQ(events.back().read, total);
+  EXPECT_EQ(events.back().file, "");
+}
+
 }  // namespace

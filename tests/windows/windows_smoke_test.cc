@@ -15,12 +15,14 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "terminal.h"
 #include "xlsx_reader.h"
 
 namespace {
@@ -110,19 +112,26 @@ struct exe_run {
   int exit_status = -1;
 };
 
-// Runs csvmerge.exe under wine with `input` piped in.
-exe_run run_exe(const std::string& input) {
+std::string fold_line_ends(const std::string& text) {
+  std::string folded;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    folded += text[i];
+  }
+  return folded;
+}
+
+// Runs csvmerge.exe under wine with `arguments` and `input` piped in, in
+// the scratch folder.
+exe_run run_exe(const std::string& input, const std::vector<std::string>& arguments = {}) {
   fs::path scratch(SCRATCH_FOLDER);
   write_file(scratch / "input", input);
   exe_run run;
-  run.exit_status = run_program({WINE_PROGRAM, CSVMERGE_WINDOWS_EXE}, scratch, scratch / "input",
-                                scratch / "output", scratch / "errors");
-  std::string out = read_file(scratch / "output");
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    if (out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n') continue;
-    run.out += out[i];
-  }
-  run.err = read_file(scratch / "errors");
+  std::vector<std::string> argv{WINE_PROGRAM, CSVMERGE_WINDOWS_EXE};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  run.exit_status = run_program(argv, scratch, scratch / "input", scratch / "output", scratch / "errors");
+  run.out = fold_line_ends(read_file(scratch / "output"));
+  run.err = fold_line_ends(read_file(scratch / "errors"));
   return run;
 }
 
@@ -310,6 +319,149 @@ TEST(WindowsExe, WorkbookHeldOpenIsNotReplaced) {
   expected_names.insert("a.csv");
   EXPECT_EQ(names_in(folder), expected_names);
   for (const auto& n : names) EXPECT_EQ(read_file(folder / n), "old") << n;
+}
+
+// The command line as a script on Windows runs it: the workbook's path alone
+// on standard output, the error line on standard error, and the statuses.
+TEST(WindowsExe, CommandLine) {
+  fs::path folder = fresh_folder("ligne de commande \xC3\xA9");
+  write_file(folder / "a.csv", "1,x\n");
+  write_file(folder / "report.xlsx", "old");
+  const std::string typed = windows_path(folder);
+
+  std::time_t before = std::time(nullptr);
+  exe_run merged = run_exe("", {typed});
+  std::time_t after = std::time(nullptr);
+  ASSERT_TRUE(merged.out.starts_with(typed + "\\")) << merged.out;
+  std::string name = merged.out.substr(typed.size() + 1);
+  ASSERT_TRUE(name.ends_with("\n")) << name;
+  name.pop_back();
+  EXPECT_EQ(workbook_names(before, after).count(name), 1u) << name;
+  EXPECT_EQ(merged.err, "");
+  EXPECT_EQ(merged.exit_status, 0);
+  EXPECT_EQ(test_support::read_xlsx((folder / name).string()).sheets.at(0).title, "a");
+
+  exe_run output = run_exe("", {"-q", "-o", typed + "\\report.xlsx", typed});
+  EXPECT_EQ(output.out, typed + "\\report.xlsx\n");
+  EXPECT_EQ(output.exit_status, 0);
+  EXPECT_EQ(test_support::read_xlsx((folder / "report.xlsx").string()).sheets.at(0).title, "a");
+  EXPECT_EQ(names_in(folder), (std::set<std::string>{"a.csv", "report.xlsx", name}));
+
+  const std::string usage_hint =
+      "Usage: csvmerge [OPTIONS] FOLDER\nTry 'csvmerge --help' for more information.\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err;
+    int status;
+  } failures[] = {
+      {{typed + "\\absent"}, error_prefix + "The path of the folder is not existent!\n", 1},
+      {{"--output=" + typed + "\\nowhere\\x.xlsx", typed},
+       error_prefix + "cannot save " + typed + "\\nowhere\\x.xlsx: the folder " + typed +
+           "\\nowhere does not exist\n",
+       1},
+      {{"-x", typed}, "csvmerge: unknown option '-x'\n" + usage_hint, 2},
+      {{typed, typed}, "csvmerge: more than one FOLDER: '" + typed + "' and '" + typed + "'\n" + usage_hint, 2},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.err);
+    exe_run run = run_exe("", f.arguments);
+    EXPECT_EQ(run.err, f.err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.exit_status, f.status);
+  }
+  EXPECT_EQ(names_in(folder), (std::set<std::string>{"a.csv", "report.xlsx", name}));
+
+  for (const std::string help : {"/?", "--help"}) {
+    exe_run run = run_exe("", {help});
+    EXPECT_TRUE(run.out.starts_with("Usage: csvmerge [OPTIONS] FOLDER\n")) << run.out;
+    EXPECT_EQ(run.exit_status, 0);
+  }
+  exe_run version = run_exe("", {"--version"});
+  EXPECT_EQ(version.out, std::string("csvmerge ") + CSVMERGE_VERSION + "\n");
+  EXPECT_EQ(version.exit_status, 0);
+
+  // A folder named like an option, after "--", relative to the scratch folder.
+  fs::path dashed = fresh_folder("-x");
+  write_file(dashed / "d.csv", "1\n");
+  exe_run dash = run_exe("", {"--", "-x"});
+  EXPECT_TRUE(std::regex_match(dash.out, std::regex("-x\\\\[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{4}\\.xlsx\n")))
+      << dash.out;
+  EXPECT_EQ(dash.exit_status, 0);
+}
+
+// Runs a program under wine on a terminal: wine gives it a console there,
+// drawn on the terminal, of which it is the only process, as a program
+// that Explorer starts for a dropped folder is.
+test_support::terminal_options on_console(std::vector<std::string> argv) {
+  test_support::terminal_options options;
+  argv.insert(argv.begin(), WINE_PROGRAM);
+  options.argv = std::move(argv);
+  options.cwd = SCRATCH_FOLDER;
+  options.input_on_terminal = true;
+  options.output_on_terminal = true;
+  return options;
+}
+
+// A folder dropped onto the executable: a long merge shows its progress line
+// in the console, the line gives way to the workbook's path, and the window
+// waits for Enter.
+TEST(WindowsExe, DroppedFolderShowsProgressAndWaitsForEnter) {
+  fs::path folder = fresh_folder("d\xC3\xA9pos\xC3\xA9");
+  // About 60 MB: long enough to merge under wine that the line shows.
+  for (int f = 0; f < 3; ++f) {
+    std::ofstream out(folder / ("part" + std::to_string(f) + ".csv"), std::ios::binary);
+    std::string block;
+    for (int i = 0; i < 500000; ++i) {
+      block += std::to_string(i) + ",word" + std::to_string(i % 97) + ",3.25,True,'q',0x1F\n";
+      if (block.size() > (1 << 20)) {
+        out << block;
+        block.clear();
+      }
+    }
+    out << block;
+  }
+  const std::string typed = windows_path(folder);
+  test_support::terminal_session session(on_console({CSVMERGE_WINDOWS_EXE, typed}));
+  static const std::regex progress("reading part[0-2]\\.csv \\([1-3] of 3\\), [0-9]+% of [0-9]+ MB, .*/s");
+  bool progress_seen = false;
+  session.on_output = [&](const test_support::screen& screen) {
+    const std::string text = screen.text();
+    std::smatch m;
+    if (std::regex_search(text, m, progress)) progress_seen = true;
+  };
+  auto waiting = [&] { return session.screen().text().find(closing) != std::string::npos; };
+  ASSERT_TRUE(session.wait_for(waiting, std::chrono::minutes(5))) << session.screen().text();
+  // Still there a while later: it waits for the key.
+  session.wait_for([] { return false; }, std::chrono::seconds(1));
+  EXPECT_TRUE(session.running());
+  EXPECT_TRUE(progress_seen) << session.terminal_bytes().substr(0, 2000);
+  session.type("\r");
+  EXPECT_EQ(session.finish(std::chrono::minutes(1)), 0);
+
+  // The path, then the prompt; nothing is left of the progress line.
+  const std::string screen = session.screen().text();
+  ASSERT_TRUE(screen.starts_with(typed + "\\")) << screen;
+  std::string name = screen.substr(typed.size() + 1, screen.find('\n') - typed.size() - 1);
+  EXPECT_TRUE(std::regex_match(name, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{4}\\.xlsx"))) << screen;
+  EXPECT_TRUE(screen.substr(screen.find('\n') + 1).starts_with(closing)) << screen;
+  EXPECT_EQ(screen.find("reading"), std::string::npos) << screen;
+  EXPECT_EQ(test_support::read_xlsx((folder / name).string()).sheets.size(), 3u);
+  fs::remove_all(folder);
+}
+
+// From a command prompt the console is the prompt's: the outcome stays on
+// it, and the program ends without waiting.
+TEST(WindowsExe, FromACommandPromptNeverWaits) {
+  fs::path folder = fresh_folder("invite");
+  write_file(folder / "a.csv", "1\n");
+  const std::string typed = windows_path(folder);
+  test_support::terminal_session session(
+      on_console({"cmd", "/c", windows_path(CSVMERGE_WINDOWS_EXE), typed}));
+  EXPECT_EQ(session.finish(std::chrono::minutes(2)), 0);
+  const std::string screen = session.screen().text();
+  EXPECT_TRUE(screen.starts_with(typed + "\\")) << screen;
+  EXPECT_EQ(screen.find(closing), std::string::npos) << screen;
+  EXPECT_EQ(names_in(folder).size(), 2u);
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds an installable package with CPack, installing what is missing:
+#   scripts/package.sh deb   build-package/csvmerge_VERSION_ARCH.deb, for Debian
+#                            (installs with dpkg -i: /usr/bin/csvmerge and its manual page)
+#   scripts/package.sh zip   build-windows/csvmerge-VERSION-win64.zip: csvmerge.exe
+#                            and a short read-me
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+case "${1:-}" in
+  deb)
+    # dpkg-shlibdeps (in dpkg-dev) and file find the libraries the package needs.
+    bash scripts/install-packages.sh g++ cmake make zlib1g-dev unicode-data dpkg-dev file
+    cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCSVMERGE_TESTS=OFF >/dev/null
+    cmake --build build-package -j"$(nproc)"
+    (cd build-package && cpack -G DEB)
+    ;;
+  zip)
+    bash scripts/build-windows.sh
+    (cd build-windows && cpack -G ZIP)
+    ;;
+  *)
+    echo "usage: bash scripts/package.sh deb|zip" >&2
+    exit 2
+    ;;
+esac

@@ -12,8 +12,8 @@ namespace literal {
 
 namespace {
 
-// The reader throws only for nesting beyond its limit (200 levels, each of
-// which takes a token) or for an unhashable element inside brackets. A text
+// The reader throws only for brackets nested beyond its limit (200 levels,
+// each of which takes a token) or for an unhashable element inside them. A text
 // this short cannot nest that deep, and the shapes decided below never let
 // the conversion reach a bracket: a text that begins with a name or with a
 // number and an operator is no literal before any display is converted.

@@ -29,7 +29,7 @@ enum class fast_answer { undecided, no_literal, value };
 //   a text that begins with $, ? or a backquote: no literal.
 // Anything else is undecided, and so is any text longer than 128 bytes that
 // is not a plain number or word. Never throws: a text this short cannot
-// nest beyond the reader's limit, and none of these shapes lets the
+// nest brackets beyond the reader's limit, and none of these shapes lets the
 // conversion reach a display, where an unhashable element could be met.
 fast_answer convert_fast(std::string_view text, std::optional<field_value>& out);
 

@@ -1,7 +1,11 @@
 // Recursive descent with one function per grammar rule; binary operators by
-// precedence climbing from one priority table. A syntax error sets a sticky
-// flag and moves to the end token, so every rule unwinds without exceptions
-// (most text fields are not well-formed, and that is no failure).
+// precedence climbing from one priority table, with an explicit stack of the
+// operators that wait for their right operand. Only brackets recurse: a run
+// of prefix operators, a chain of '**' and a chain of conditionals or lambdas
+// are read in loops, so no text of operators can exhaust the stack or hit
+// the nesting limit. A syntax error sets a sticky flag and moves to the end
+// token, so every rule unwinds without exceptions (most text fields are not
+// well-formed, and that is no failure).
 
 #include "literal/parser.h"
 
@@ -62,7 +66,21 @@ class parser {
     std::uint32_t last = no_node;
   };
 
-  // Counts one level of nesting for as long as it lives.
+  // An operator read by parse_binary that waits for its right operand.
+  struct pending_operator {
+    node n;     // unary: text; binary or comparison: text and left operand
+    int limit;  // the right operand takes the operators that bind above this
+    bool comparison = false;
+  };
+
+  // A conditional or lambda whose last part, an expression, is still to come.
+  struct open_expression {
+    node_kind kind;  // conditional (a: body, b: test) or lambda (a: parameters)
+    std::uint32_t a = no_node;
+    std::uint32_t b = no_node;
+  };
+
+  // Counts one level of bracket nesting for as long as it lives.
   class level_guard {
    public:
     explicit level_guard(parser& p) : p_(p) {
@@ -104,7 +122,7 @@ class parser {
     return no_node;
   }
   [[noreturn]] void too_deep() const {
-    const char* what = "nested too deeply (more than 200 levels)";
+    const char* what = "brackets nested too deeply (more than 200 levels)";
     throw run_error(place_ ? place_message(*place_, what) : std::string(what));
   }
   std::uint32_t add(node n) {
@@ -146,6 +164,8 @@ class parser {
   std::uint32_t parse_star_named_expression();
   std::uint32_t parse_star_expression();
   std::uint32_t parse_binary(int limit);
+  std::uint32_t complete(const pending_operator& op, std::uint32_t operand,
+                         std::uint32_t& chain, std::uint32_t& chain_last);
   std::uint32_t parse_primary();
   std::uint32_t parse_atom();
   std::uint32_t parse_strings();
@@ -158,7 +178,7 @@ class parser {
   std::uint32_t parse_targets();
   std::uint32_t parse_target();
   bool is_target(std::uint32_t index) const;
-  std::uint32_t parse_lambda();
+  std::uint32_t parse_lambda_parameters();
   std::uint32_t parse_call(std::uint32_t callee);
   std::uint32_t parse_subscript(std::uint32_t object);
   std::uint32_t parse_slice();
@@ -169,7 +189,12 @@ class parser {
   const field_place* place_;
   std::size_t pos_ = 0;
   int level_ = 0;
+  int default_level_ = 0;  // lambda defaults within lambda defaults
   bool failed_ = false;
+  // Shared by nested calls, each of which uses the entries above those it
+  // found, so the steady state allocates nothing.
+  std::vector<pending_operator> pending_;
+  std::vector<open_expression> open_expressions_;
   std::string line_end_buffer_;
 };
 
@@ -238,15 +263,30 @@ std::uint32_t parser::parse_expressions() {
 }
 
 // expression -> lambdef | disjunction ['if' disjunction 'else' expression]
+// lambdef -> 'lambda' [parameters] ':' expression
+// Both end in an expression, so a chain of them is read from left to right
+// and its nodes are built from the right end back.
 std::uint32_t parser::parse_expression() {
-  if (is_kw("lambda")) return parse_lambda();
-  const std::uint32_t body = parse_binary(0);
-  if (!accept_kw("if")) return body;
-  const std::uint32_t test = parse_binary(0);
-  expect_kw("else");
-  level_guard guard(*this);
-  const std::uint32_t orelse = parse_expression();
-  return add(node_kind::conditional, body, test, orelse);
+  const std::size_t base = open_expressions_.size();
+  std::uint32_t e;
+  for (;;) {
+    if (is_kw("lambda")) {
+      open_expressions_.push_back({node_kind::lambda, parse_lambda_parameters()});
+      continue;
+    }
+    e = parse_binary(0);
+    if (!accept_kw("if")) break;
+    const std::uint32_t test = parse_binary(0);
+    expect_kw("else");
+    open_expressions_.push_back({node_kind::conditional, e, test});
+  }
+  while (open_expressions_.size() > base) {
+    const open_expression o = open_expressions_.back();
+    open_expressions_.pop_back();
+    e = o.kind == node_kind::lambda ? add(node_kind::lambda, o.a, e)
+                                    : add(node_kind::conditional, o.a, o.b, e);
+  }
+  return e;
 }
 
 // named_expression -> NAME ':=' expression | expression
@@ -276,71 +316,83 @@ std::uint32_t parser::parse_star_expression() {
   return parse_expression();
 }
 
-// binary -> ('not' binary | ('-'|'+'|'~') binary | ['await'] primary) {binary_op binary}
-// An operator binds while its left priority exceeds `limit`.
+// binary -> {prefix} operand {binary_op {prefix} operand}
+// prefix -> 'not' | '-' | '+' | '~'      operand -> ['await'] primary
+// An operator binds while its left priority exceeds the limit of the
+// operator waiting below it (`limit` for the first). A prefix operator's
+// operand binds everything tighter than the operator.
 std::uint32_t parser::parse_binary(int limit) {
-  std::uint32_t left;
-  // A prefix operator's operand binds everything tighter than the operator.
-  int operand_priority = 0;
-  if (is_kw("not")) {
-    if (limit > not_priority) return fail();  // a == not b
-    operand_priority = not_priority;
-  } else if (is_op("-") || is_op("+") || is_op("~")) {
-    operand_priority = unary_priority;
-  }
-  if (operand_priority != 0) {
-    node n;
-    n.kind = node_kind::unary;
-    n.text = tok().text;
-    ++pos_;
-    level_guard guard(*this);
-    n.a = parse_binary(operand_priority);
-    left = add(n);
-  } else if (accept_kw("await")) {
-    left = add(node_kind::await_expr, parse_primary());
-  } else {
-    left = parse_primary();
-  }
-  std::uint32_t chain = no_node;  // the comparison chain this loop is building
+  const std::size_t base = pending_.size();
+  const auto operand_limit = [&] { return pending_.size() == base ? limit : pending_.back().limit; };
+  std::uint32_t chain = no_node;  // the comparison chain built last, which a comparison extends
   std::uint32_t chain_last = no_node;
-  while (true) {
-    int width = 0;
-    const std::optional<binary_priority> op = binary_operator(width);
-    if (!op || op->left <= limit) break;
-    pos_ += width;
-    std::uint32_t right;
-    if (op->op == "**") {
-      level_guard guard(*this);
-      right = parse_binary(op->right);
-    } else {
-      right = parse_binary(op->right);
-    }
-    if (op->left == comparison_priority) {
-      if (chain == no_node || chain != left) {  // a new chain, unless this loop just grew `left`
-        chain = add(node_kind::compare, left);
-        chain_last = no_node;
-        left = chain;
+  for (;;) {
+    for (;;) {
+      pending_operator prefix;
+      if (is_kw("not")) {
+        if (operand_limit() > not_priority) {  // a == not b
+          fail();
+          break;
+        }
+        prefix.limit = not_priority;
+      } else if (is_op("-") || is_op("+") || is_op("~")) {
+        prefix.limit = unary_priority;
+      } else {
+        break;
       }
-      node item;
-      item.kind = node_kind::compare_item;
-      item.text = op->op;
-      item.a = right;
-      const std::uint32_t index = add(item);
-      if (chain_last == no_node)
-        tree_.nodes[chain].b = index;
-      else
-        tree_.nodes[chain_last].next = index;
-      chain_last = index;
-      continue;
+      prefix.n.kind = node_kind::unary;
+      prefix.n.text = tok().text;
+      ++pos_;
+      pending_.push_back(prefix);
     }
-    node n;
-    n.kind = node_kind::binary;
-    n.text = op->op;
-    n.a = left;
-    n.b = right;
-    left = add(n);
+    std::uint32_t operand =
+        accept_kw("await") ? add(node_kind::await_expr, parse_primary()) : parse_primary();
+    for (;;) {
+      int width = 0;
+      const std::optional<binary_priority> op = binary_operator(width);
+      if (op && op->left > operand_limit()) {
+        pos_ += width;
+        pending_operator binary;
+        binary.n.kind = node_kind::binary;
+        binary.n.text = op->op;
+        binary.n.a = operand;
+        binary.limit = op->right;
+        binary.comparison = op->left == comparison_priority;
+        pending_.push_back(binary);
+        break;  // on to its right operand
+      }
+      if (pending_.size() == base) return operand;
+      const pending_operator waiting = pending_.back();
+      pending_.pop_back();
+      operand = complete(waiting, operand, chain, chain_last);
+    }
   }
-  return left;
+}
+
+// The node of `op` with its right operand (its only one for a prefix).
+std::uint32_t parser::complete(const pending_operator& op, std::uint32_t operand,
+                               std::uint32_t& chain, std::uint32_t& chain_last) {
+  if (!op.comparison) {
+    node n = op.n;
+    (n.kind == node_kind::unary ? n.a : n.b) = operand;
+    return add(n);
+  }
+  const std::uint32_t left = op.n.a;
+  if (chain == no_node || chain != left) {  // a new chain, unless `left` is the one just built
+    chain = add(node_kind::compare, left);
+    chain_last = no_node;
+  }
+  node item;
+  item.kind = node_kind::compare_item;
+  item.text = op.n.text;
+  item.a = operand;
+  const std::uint32_t index = add(item);
+  if (chain_last == no_node)
+    tree_.nodes[chain].b = index;
+  else
+    tree_.nodes[chain_last].next = index;
+  chain_last = index;
+  return chain;
 }
 
 // primary -> atom {'.' NAME | '(' [arguments] ')' | '[' slices ']'}
@@ -615,14 +667,13 @@ bool parser::is_target(std::uint32_t index) const {
   }
 }
 
-// lambdef -> 'lambda' [parameters] ':' expression
+// 'lambda' [parameters] ':'   (the head of a lambdef; the first parameter)
 // parameters -> parameter {',' parameter} [',']
 // parameter -> NAME ['=' expression] | '/' | '*' [NAME] | '**' NAME
 // in this order: positional-only ones before '/', then defaults only after
 // defaults until the star, at most one star, named ones after a bare star,
 // '**' last.
-std::uint32_t parser::parse_lambda() {
-  level_guard guard(*this);
+std::uint32_t parser::parse_lambda_parameters() {
   ++pos_;
   node_list params;
   bool seen_slash = false, seen_star = false, bare_star = false, seen_kwargs = false;
@@ -659,7 +710,12 @@ std::uint32_t parser::parse_lambda() {
       p.text = tok().text;
       ++pos_;
       if (accept_op("=")) {
+        // A default may be a lambda with defaults of its own, nested without
+        // brackets: past the limit that is no literal, and no failure.
+        if (default_level_ == max_nesting) return fail();
+        ++default_level_;
         p.a = parse_expression();
+        --default_level_;
         if (!seen_star) seen_default = true;
       } else if (!seen_star && seen_default) {
         return fail();  // a parameter without default after one with
@@ -673,8 +729,7 @@ std::uint32_t parser::parse_lambda() {
   }
   if (bare_star && after_star == 0) return fail();  // a bare star needs named parameters
   expect_op(":");
-  const std::uint32_t body = parse_expression();
-  return add(node_kind::lambda, params.first, body);
+  return params.first;
 }
 
 // call -> primary '(' [arguments] ')' | primary '(' named_expression for_if_clauses ')'

@@ -9,15 +9,19 @@
 
 namespace literal {
 
-// How deeply brackets and operators may nest in one field.
+// How deeply brackets may nest in one field. Operators never count: runs of
+// prefix operators and chains of '**', conditionals and lambdas are read in
+// loops, whatever their length.
 inline constexpr int max_nesting = 200;
 
 // Parses `tokens` (as tokenize() leaves them, ending with an `end` token) as
 // one expression list into `tree` (cleared first), decoding string literals on
 // the way. False when the tokens are no well-formed expression, a malformed
 // escape and bytes mixed with text included.
-// Throws run_error "nested too deeply (more than 200 levels)" when brackets or
-// operators nest deeper than max_nesting, prefixed by `place` when one is given.
+// Throws run_error "brackets nested too deeply (more than 200 levels)" when
+// brackets nest deeper than max_nesting, prefixed by `place` when one is
+// given. Lambda defaults that nest deeper than max_nesting without brackets
+// make the text no well-formed expression instead: no literal, no failure.
 bool parse(const std::vector<token>& tokens, ast& tree, const field_place* place);
 
 }  // namespace literal

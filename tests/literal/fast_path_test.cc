@@ -197,13 +197,12 @@ TEST(FastPath, Shapes) {
   EXPECT_EQ(full_dump("1, {[1]}"), "throws");
 }
 
-// A long text can nest beyond the reader's limit without any bracket; the
-// fast path must leave it to the reader, which throws.
+// A long text can nest brackets beyond the reader's limit behind a shape
+// that a short text would be decided by; the fast path must leave it to the
+// reader, which throws.
 TEST(FastPath, LongTextsReachTheNestingLimit) {
-  const std::string minus(300, '-');
-  std::string chain = "x";
-  for (int i = 0; i < 300; ++i) chain += " if y else x";
-  for (const std::string& text : {"a, " + minus + "1", "1" + minus + "1", chain}) {
+  const std::string deep = std::string(300, '[') + "1" + std::string(300, ']');
+  for (const std::string& text : {"a, " + deep, "1*" + deep, "x if " + deep + " else y"}) {
     SCOPED_TRACE(text.substr(0, 20));
     std::optional<literal::field_value> v;
     EXPECT_EQ(literal::convert_fast(text, v), fast_answer::undecided);

@@ -266,7 +266,7 @@ std::string nesting_failure(const std::string& text, const field_place* place = 
 }
 
 TEST(ConvertField, NestingLimit) {
-  const std::string too_deep = "nested too deeply (more than 200 levels)";
+  const std::string too_deep = "brackets nested too deeply (more than 200 levels)";
   const std::string at_limit = repeat("[", 200) + repeat("]", 200);
   const auto v = literal::convert_field(at_limit);
   ASSERT_TRUE(v.has_value());
@@ -277,11 +277,9 @@ TEST(ConvertField, NestingLimit) {
   EXPECT_EQ(nesting_failure(repeat("{", 100000)), too_deep);
   EXPECT_EQ(nesting_failure("f" + repeat("(", 100000)), too_deep);
   EXPECT_EQ(nesting_failure("a" + repeat("[a", 100000)), too_deep);
-  EXPECT_EQ(nesting_failure(repeat("-", 100000) + "1"), too_deep);
-  EXPECT_EQ(nesting_failure(repeat("not ", 100000) + "a"), too_deep);
-  EXPECT_EQ(nesting_failure("2" + repeat("**2", 100000)), too_deep);
-  EXPECT_EQ(nesting_failure(repeat("lambda:", 100000) + "0"), too_deep);
-  EXPECT_EQ(nesting_failure(repeat("a if b else ", 100000) + "c"), too_deep);
+  // Brackets count wherever they stand, also behind operators.
+  EXPECT_EQ(nesting_failure(repeat("-(", 201) + "1" + repeat(")", 201)), too_deep);
+  EXPECT_EQ(nesting_failure(repeat("lambda: (", 201) + "0" + repeat(")", 201)), too_deep);
   const field_place place{"deep.csv", 7, 1};
   EXPECT_EQ(nesting_failure(repeat("[", 100000), &place), "deep.csv: row 7, column 1: " + too_deep);
   // Long flat chains are no nesting.
@@ -291,6 +289,46 @@ TEST(ConvertField, NestingLimit) {
   EXPECT_EQ(nesting_failure("a" + repeat(" < a", 100000)), "no literal");
   EXPECT_EQ(nesting_failure(repeat("1,", 10000)), "value");
   EXPECT_EQ(nesting_failure("'" + std::string(1 << 20, 'x') + "'"), "value");
+}
+
+// Operators never nest: a run of prefix operators or a chain of '**',
+// conditionals or lambdas of any length is read without a limit, and as no
+// operator but a single sign forms a literal, each is plain text.
+TEST(ConvertField, OperatorRunsAreNoLiterals) {
+  const struct {
+    std::string text;
+    std::string_view outcome;
+  } cases[] = {
+      {repeat("-", 201), "no literal"},
+      {repeat("-", 100000), "no literal"},
+      {repeat("-", 100000) + "1", "no literal"},
+      {repeat("+", 100000) + "1", "no literal"},
+      {repeat("~", 100000) + "1", "no literal"},
+      {"Total " + repeat("-", 100000), "no literal"},
+      {"+" + repeat("-", 100000) + "+", "no literal"},
+      {repeat("not ", 100000) + "a", "no literal"},
+      {repeat("not -", 100000) + "1", "no literal"},
+      {"2" + repeat("**2", 100000), "no literal"},
+      {"2" + repeat("**-2", 100000), "no literal"},
+      {repeat("lambda:", 100000) + "0", "no literal"},
+      {repeat("a if b else ", 100000) + "c", "no literal"},
+      {repeat("lambda: a if b else ", 100000) + "c", "no literal"},
+      {repeat("[", 200) + repeat("-", 100000) + "1" + repeat("]", 200), "no literal"},
+      // Lambda defaults nest without brackets: past the limit, no literal.
+      {repeat("lambda a=", 100000) + "0" + repeat(":0", 100000), "no literal"},
+      // Well-formed however long, so an unhashable key before it still fails.
+      {"{[1]: 2, 3: " + repeat("-", 100000) + "x}", "unhashable list used as a dict key"},
+      {"{[1]: 2, 3: 2" + repeat("**2", 100000) + "}", "unhashable list used as a dict key"},
+      {"{[1]: 2, 3: " + repeat("a if b else ", 100000) + "c}",
+       "unhashable list used as a dict key"},
+      // A sign is still one sign.
+      {"-1", "value"},
+      {"--1", "no literal"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    EXPECT_EQ(nesting_failure(c.text), c.outcome);
+  }
 }
 
 // Random rows of tokens, near-literal and not: convert_field returns or throws

@@ -50,8 +50,13 @@ class converter {
 std::optional<field_value> converter::number(const node& n, bool negative) const {
   switch (n.number) {
     case number_kind::integer: {
-      const std::string_view digits = n.base == 10 ? n.text : n.text.substr(2);
-      integer_value i{false, integer_digits(digits, n.base)};
+      integer_value i;
+      if (n.base == 10) {
+        i.digits = integer_digits(n.text, 10);
+      } else {
+        i.digits = hex_digits(n.text.substr(2), n.base);
+        i.hex = true;
+      }
       i.negative = negative && i.digits != "0";  // -0 is 0
       return field_value{std::move(i)};
     }
@@ -90,7 +95,7 @@ std::optional<field_value> converter::complex_sum(const node& n) const {
   if (!real) return std::nullopt;
   double a;
   if (const auto* i = std::get_if<integer_value>(&real->v)) {
-    a = integer_to_double(i->digits);
+    a = i->hex ? hex_to_double(i->digits) : integer_to_double(i->digits);
     if (i->negative) a = -a;
   } else {
     a = std::get<double>(real->v);

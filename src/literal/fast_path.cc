@@ -103,7 +103,7 @@ fast_answer number_text(std::string_view text, std::optional<field_value>& out) 
       return fast_answer::no_literal;
     }
     if (is_plain_hex(text)) {
-      out = field_value{integer_value{false, integer_digits(text.substr(2), 16)}};
+      out = field_value{integer_value{false, hex_digits(text.substr(2), 16), true}};
       return fast_answer::value;
     }
     return fast_answer::undecided;

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "literal/number.h"
+
 namespace literal {
 namespace {
 
@@ -49,7 +51,7 @@ struct dumper {
   void operator()(const integer_value& i) const {
     out += "int ";
     if (i.negative) out += '-';
-    out += i.digits;
+    out += decimal_digits(i);
   }
   void operator()(double d) const {
     out += "float ";
@@ -88,6 +90,10 @@ struct dumper {
 void dump_to(std::string& out, const field_value& value) { std::visit(dumper{out}, value.v); }
 
 }  // namespace
+
+std::string decimal_digits(const integer_value& i) {
+  return i.hex ? integer_digits(i.digits, 16) : i.digits;
+}
 
 std::string dump(const field_value& value) {
   std::string out;

@@ -7,12 +7,19 @@
 
 namespace literal {
 
-// An integer of any magnitude: sign and decimal digits without leading zeros
-// ("0" for zero, which is never negative).
+// An integer of any magnitude: sign and digits without leading zeros ("0"
+// for zero, which is never negative). The digits are decimal, or hexadecimal
+// in lower case when `hex`: a literal in base 2, 8 or 16 keeps a form that
+// takes linear time to make and tells the value's size at once, while its
+// decimal form takes time quadratic in the length (decimal_digits()).
 struct integer_value {
   bool negative = false;
   std::string digits;
+  bool hex = false;
 };
+
+// The decimal digits of `i`, without its sign.
+std::string decimal_digits(const integer_value& i);
 
 struct complex_value {
   double real = 0;

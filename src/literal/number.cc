@@ -1,6 +1,7 @@
 #include "literal/number.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -108,6 +109,41 @@ std::string integer_digits(std::string_view digits, int base) {
   return out;
 }
 
+std::string hex_digits(std::string_view digits, int base) {
+  constexpr char hex[] = "0123456789abcdef";
+  const int bits = base == 2 ? 1 : base == 8 ? 3 : 4;
+  // Bits from the least significant digit on, four at a time out.
+  std::string out;
+  out.reserve(digits.size() * bits / 4 + 1);
+  unsigned pending = 0;
+  int pending_bits = 0;
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+    if (*it == '_') continue;
+    pending |= static_cast<unsigned>(digit_value(*it)) << pending_bits;
+    pending_bits += bits;
+    for (; pending_bits >= 4; pending_bits -= 4, pending >>= 4) out += hex[pending & 15];
+  }
+  if (pending_bits > 0) out += hex[pending & 15];
+  while (out.size() > 1 && out.back() == '0') out.pop_back();
+  if (out.empty()) out += '0';
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+std::uint64_t hex_bit_length(std::string_view hex) {
+  const int first = digit_value(hex[0]);
+  if (first == 0) return 0;
+  return 4 * (hex.size() - 1) + static_cast<std::uint64_t>(std::bit_width(static_cast<unsigned>(first)));
+}
+
+std::uint64_t min_decimal_length(std::uint64_t bits) {
+  if (bits == 0) return 1;
+  // 0.30102999 is just below log10(2), so this never overshoots
+  // floor((bits - 1) * log10(2)) + 1, and for any field-sized number falls
+  // short of it by one at most.
+  return (bits - 1) * 30102999 / 100000000 + 1;
+}
+
 double float_value(std::string_view text) {
   const std::string s = strip_underscores(text);
   double value = 0;
@@ -138,6 +174,13 @@ double integer_to_double(std::string_view digits) {
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (ec == std::errc::result_out_of_range) return std::numeric_limits<double>::infinity();
   return value;
+}
+
+double hex_to_double(std::string_view hex) {
+  // 2^1024 and above is beyond every double; below, the decimal form is at
+  // most 309 digits and quick to compute.
+  if (hex_bit_length(hex) > 1024) return std::numeric_limits<double>::infinity();
+  return integer_to_double(integer_digits(hex, 16));
 }
 
 }  // namespace literal

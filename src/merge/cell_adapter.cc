@@ -4,6 +4,7 @@
 #include <string>
 #include <type_traits>
 
+#include "literal/number.h"
 #include "utf8.h"
 
 namespace merge {
@@ -34,16 +35,28 @@ void check(xlsx::status s, const field_place& place) {
 
 void append_integer(xlsx::workbook& book, const literal::integer_value& n,
                     const field_place& place) {
-  if (fits_double_exactly(n.digits)) {
+  std::string decimal;
+  if (n.hex) {
+    // A value this long could only become a text of its decimal digits,
+    // longer than a cell holds: refused as such, without the conversion,
+    // which takes seconds for a field-sized literal.
+    const std::uint64_t shortest = literal::min_decimal_length(literal::hex_bit_length(n.digits));
+    if (shortest + (n.negative ? 1 : 0) > xlsx::max_text_length) {
+      check(xlsx::status::text_too_long, place);
+    }
+    decimal = literal::decimal_digits(n);
+  }
+  const std::string_view digits = n.hex ? std::string_view(decimal) : std::string_view(n.digits);
+  if (fits_double_exactly(digits)) {
     // The digits are already the number's text: no round trip through a double.
-    check(book.add_integer(n.negative, n.digits), place);
+    check(book.add_integer(n.negative, digits), place);
     return;
   }
   // Beyond 2^53 a number cell would round; the digits keep the value exact.
   std::string text;
-  text.reserve(n.digits.size() + 1);
+  text.reserve(digits.size() + 1);
   if (n.negative) text += '-';
-  text += n.digits;
+  text += digits;
   check(book.add_text(text), place);
 }
 

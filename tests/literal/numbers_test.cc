@@ -1,4 +1,6 @@
+#include <cstdint>
 #include <string>
+#include <variant>
 
 #include "literal/number.h"
 #include "literal_test_util.h"
@@ -230,6 +232,86 @@ TEST(IntegerDigits, MatchesSchoolbookInEveryBase) {
   // All ones, where every division leaves the largest remainders.
   EXPECT_EQ(literal::integer_digits(std::string(2000, 'f'), 16),
             naive_decimal(std::string(2000, 'f'), 16));
+}
+
+TEST(HexDigits, SameValueInLowerCaseHex) {
+  const struct {
+    std::string_view digits;
+    int base;
+    std::string_view hex;
+  } cases[] = {
+      {"0", 2, "0"},        {"0000", 2, "0"},     {"0001", 2, "1"},   {"1111_0000", 2, "f0"},
+      {"10000", 2, "10"},   {"777", 8, "1ff"},    {"1_0", 8, "8"},    {"0_0", 8, "0"},
+      {"00", 16, "0"},      {"ABCdef", 16, "abcdef"}, {"0_0_1F", 16, "1f"},
+      {"1777777777777777777777", 8, "ffffffffffffffff"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.digits);
+    EXPECT_EQ(literal::hex_digits(c.digits, c.base), c.hex);
+  }
+  std::uint32_t state = 777;
+  const std::string alphabet = "0123456789abcdef";
+  for (int base : {2, 8, 16}) {
+    for (int length : {1, 3, 4, 5, 64, 65, 301}) {
+      std::string digits;
+      for (int i = 0; i < length; ++i) {
+        state = state * 1103515245u + 12345u;
+        digits += alphabet[(state >> 8) % base];
+      }
+      SCOPED_TRACE(testing::Message() << "base " << base << ": " << digits);
+      const std::string hex = literal::hex_digits(digits, base);
+      EXPECT_TRUE(hex == "0" || hex[0] != '0') << hex;
+      EXPECT_EQ(literal::integer_digits(hex, 16), naive_decimal(digits, base));
+    }
+  }
+}
+
+// The bound that lets a huge literal be refused without its decimal form:
+// never above the true length, and close below it.
+TEST(MinDecimalLength, BoundsTheLengthOfEveryBitLength) {
+  const auto check = [](std::uint64_t bits) {
+    SCOPED_TRACE(bits);
+    // 2^(bits-1), the least value of that many bits, and 2^bits - 1, the largest.
+    const std::string least =
+        std::string(1, "1248"[(bits - 1) % 4]) + std::string((bits - 1) / 4, '0');
+    const std::string largest =
+        (bits % 4 ? std::string(1, "137"[bits % 4 - 1]) : std::string()) +
+        std::string(bits / 4, 'f');
+    EXPECT_EQ(literal::hex_bit_length(least), bits);
+    EXPECT_EQ(literal::hex_bit_length(largest), bits);
+    const std::uint64_t bound = literal::min_decimal_length(bits);
+    EXPECT_LE(bound, literal::integer_digits(least, 16).size());
+    EXPECT_LE(literal::integer_digits(largest, 16).size(), bound + 2);
+  };
+  for (std::uint64_t bits = 1; bits <= 2000; ++bits) check(bits);
+  // Around the longest text a cell holds, where the bound decides.
+  for (std::uint64_t bits = 108830; bits <= 108870; bits += 7) check(bits);
+  EXPECT_EQ(literal::hex_bit_length("0"), 0u);
+  EXPECT_EQ(literal::min_decimal_length(0), 1u);
+}
+
+TEST(ConvertField, HexIntegersKeepTheirDigitsUntilNeeded) {
+  // A 1 MiB literal converts in linear time; its decimal form is made only
+  // when something asks for it.
+  const std::string huge = "0x" + std::string(1 << 20, 'F');
+  for (const std::string& text : {huge, "-" + huge, "(" + huge + ")"}) {
+    const auto v = literal::convert_field(text);
+    ASSERT_TRUE(v.has_value());
+    const auto& i = std::get<literal::integer_value>(v->v);
+    EXPECT_EQ(i.digits, std::string(1 << 20, 'f'));
+    EXPECT_EQ(i.negative, text[0] == '-');
+  }
+  // As the real part of a complex sum it is infinite, like any integer
+  // beyond the doubles.
+  const auto sum = literal::convert_field(huge + "+1j");
+  ASSERT_TRUE(sum.has_value());
+  EXPECT_EQ(literal::dump(*sum), "complex(inf, 1)");
+  const auto limit = literal::convert_field("0x" + std::string(256, 'f') + "+0j");
+  ASSERT_TRUE(limit.has_value());
+  EXPECT_EQ(literal::dump(*limit), "complex(inf, 0)");  // 2^1024 - 1 rounds up to 2^1024
+  const auto below = literal::convert_field("0x" + std::string(255, 'f') + "-1j");
+  ASSERT_TRUE(below.has_value());
+  EXPECT_EQ(literal::dump(*below), "complex(1.1235582092889474e+307, -1)");
 }
 
 }  // namespace

@@ -155,6 +155,51 @@ TEST_F(CellAdapter, WriterRefusalsCarryThePlace) {
                 xlsx::describe(xlsx::status::unpaired_surrogate));
 }
 
+// An integer written in base 2, 8 or 16 is stored as one in decimal would
+// be: a number up to 2^53, beyond it a text of its decimal digits, refused
+// when longer than a cell holds. The refusal of a long one comes from its
+// size alone, and must agree with the length of its decimal form.
+TEST_F(CellAdapter, HexIntegersAsTheirDecimalForm) {
+  const auto hex = [](bool negative, std::string digits) {
+    return field_value{literal::integer_value{negative, std::move(digits), true}};
+  };
+  std::vector<merge::converted_field> row;
+  row.push_back(value_field(hex(false, "1f")));
+  row.push_back(value_field(hex(true, "20000000000000")));  // 2^53
+  row.push_back(value_field(hex(false, "20000000000001")));
+  row.push_back(value_field(hex(false, "0")));
+  merge::append_row(book_, row, "t.csv", 1);
+  EXPECT_EQ(saved_cells(), "1[n 31|n -9007199254740992|s 9007199254740993|n 0]");
+
+  const std::string refused = "t.csv: row 2, column 1: a cell holds at most 32767 characters of text";
+  for (std::uint64_t bits = 108830; bits <= 108870; bits += 3) {
+    for (bool negative : {false, true}) {
+      // 2^bits - 1 and 2^(bits-1), the largest and least values of that length.
+      const std::string largest = (bits % 4 ? std::string(1, "137"[bits % 4 - 1]) : "") +
+                                  std::string(bits / 4, 'f');
+      const std::string least =
+          std::string(1, "1248"[(bits - 1) % 4]) + std::string((bits - 1) / 4, '0');
+      for (const std::string& digits : {largest, least}) {
+        SCOPED_TRACE(testing::Message() << bits << " bits, " << (negative ? "-" : "+")
+                                        << digits.substr(0, 1));
+        const std::size_t length =
+            literal::decimal_digits({negative, digits, true}).size() + (negative ? 1 : 0);
+        std::vector<merge::converted_field> one;
+        one.push_back(value_field(hex(negative, digits)));
+        xlsx::workbook book;
+        book.add_worksheet("t");
+        EXPECT_EQ(append_error(book, std::move(one), 2),
+                  length <= xlsx::max_text_length ? "" : refused);
+      }
+    }
+  }
+  std::vector<merge::converted_field> huge;
+  huge.push_back(value_field(hex(true, std::string(1 << 20, 'f'))));
+  xlsx::workbook book;
+  book.add_worksheet("t");
+  EXPECT_EQ(append_error(book, std::move(huge), 2), refused);
+}
+
 TEST_F(CellAdapter, SheetRowLimit) {
   for (std::uint64_t row = 1; row <= xlsx::max_rows; ++row) {
     merge::append_row(book_, {}, "t.csv", row);

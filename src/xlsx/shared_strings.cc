@@ -3,7 +3,9 @@
 // costs no allocation per text.
 #include "xlsx/shared_strings.h"
 
+#include <chrono>
 #include <cstring>
+#include <random>
 
 namespace xlsx {
 
@@ -14,48 +16,99 @@ constexpr std::string_view sst_head =
     "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
 constexpr std::string_view sst_tail = "</sst>";
 
-constexpr std::size_t first_slots = 4096;
-
-// Eight bytes at a time, each word folded in by a multiply.
-std::uint32_t hash_text(std::string_view s) {
-  constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
-  std::uint64_t h = s.size() * k;
-  const char* p = s.data();
-  std::size_t n = s.size();
-  for (; n >= 8; p += 8, n -= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = (h ^ w) * k;
-    h ^= h >> 29;
-  }
-  if (n != 0) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, n);
-    h = (h ^ w) * k;
-    h ^= h >> 29;
-  }
-  h *= k;
-  return static_cast<std::uint32_t>(h >> 32);
+constexpr std::uint64_t rotate(std::uint64_t x, int bits) {
+  return (x << bits) | (x >> (64 - bits));
 }
+
+struct sip_state {
+  std::uint64_t v0, v1, v2, v3;
+
+  void round() {
+    v0 += v1;
+    v1 = rotate(v1, 13);
+    v1 ^= v0;
+    v0 = rotate(v0, 32);
+    v2 += v3;
+    v3 = rotate(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = rotate(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = rotate(v1, 17);
+    v1 ^= v2;
+    v2 = rotate(v2, 32);
+  }
+  void absorb(std::uint64_t m) {
+    v3 ^= m;
+    round();  // one compression round
+    v0 ^= m;
+  }
+};
 
 }  // namespace
 
-shared_strings::shared_strings(deflate_worker& worker)
-    : stream_(worker), slots_(first_slots) {
+hash_key random_hash_key() {
+  hash_key key;
+  try {
+    std::random_device source;
+    key.k0 = (std::uint64_t{source()} << 32) ^ source();
+    key.k1 = (std::uint64_t{source()} << 32) ^ source();
+  } catch (const std::exception&) {
+    // No source of randomness: the clock still keeps the key unknown in advance.
+  }
+  key.k0 ^= static_cast<std::uint64_t>(
+      std::chrono::high_resolution_clock::now().time_since_epoch().count());
+  return key;
+}
+
+std::uint64_t hash_text(std::string_view text, const hash_key& key) {
+  sip_state s{0x736f6d6570736575ull ^ key.k0, 0x646f72616e646f6dull ^ key.k1,
+              0x6c7967656e657261ull ^ key.k0, 0x7465646279746573ull ^ key.k1};
+  const char* p = text.data();
+  std::size_t n = text.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t m;
+    std::memcpy(&m, p, 8);
+    s.absorb(m);
+  }
+  std::uint64_t last = 0;
+  if (n != 0) std::memcpy(&last, p, n);
+  s.absorb(last | (static_cast<std::uint64_t>(text.size()) << 56));
+  s.v2 ^= 0xff;
+  s.round();  // three finalisation rounds
+  s.round();
+  s.round();
+  return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+}
+
+shared_strings::shared_strings(deflate_worker& worker, hash_key key)
+    : stream_(worker), key_(key), slots_(first_slots) {
   // Pages of the reserve are not resident until texts fill them, and the
   // buffer never moves.
   bytes_.reserve(max_bytes);
   stream_.buffer() += sst_head;
 }
 
+// Slots keep 32 bits of the hash, enough for the home in the largest table.
+static_assert(shared_strings::max_count * 2 <= std::size_t{1} << 32);
+
 void shared_strings::grow() {
   std::vector<slot> bigger(slots_.size() * 2);
   const std::size_t mask = bigger.size() - 1;
   for (const slot& s : slots_) {
     if (s.index == 0) continue;
+    // The slot keeps the low half of the hash, which holds every bit of a home.
     std::size_t i = s.hash & mask;
-    while (bigger[i].index != 0) i = (i + 1) & mask;
-    bigger[i] = s;
+    std::size_t probes = 1;
+    while (bigger[i].index != 0 && probes < max_probes) {
+      i = (i + 1) & mask;
+      ++probes;
+    }
+    // A text that has no place near its new home any more leaves the index
+    // (never seen with a random key): cells already refer to it, and a
+    // repeat of it becomes a new shared string or goes inline.
+    if (bigger[i].index == 0) bigger[i] = s;
   }
   slots_.swap(bigger);
 }
@@ -63,14 +116,19 @@ void shared_strings::grow() {
 std::optional<std::uint32_t> shared_strings::index_of(std::string_view utf8,
                                                       const text_scan& scan) {
   if (closed_) return std::nullopt;
-  const std::uint32_t hash = hash_text(utf8);
+  const std::uint64_t full_hash = hash_text(utf8, key_);
+  const auto hash = static_cast<std::uint32_t>(full_hash);
   const std::size_t mask = slots_.size() - 1;
-  std::size_t i = hash & mask;
-  for (; slots_[i].index != 0; i = (i + 1) & mask) {
+  std::size_t i = full_hash & mask;
+  for (std::size_t probes = 1; slots_[i].index != 0; ++probes, i = (i + 1) & mask) {
     if (slots_[i].hash == hash && text(slots_[i].index - 1) == utf8) {
       if (full_) ++window_hits_;
       count_full_lookup();
       return slots_[i].index - 1;
+    }
+    if (probes == max_probes) {
+      count_full_lookup();
+      return std::nullopt;
     }
   }
   if (offsets_.size() >= max_count || bytes_.size() + utf8.size() > max_bytes) {

@@ -6,6 +6,12 @@
 // inline into their cells. Once the table is full, it closes for good when
 // fewer than one text in eight of a window of gate_window texts is found
 // in it; then every text goes inline.
+//
+// Texts are hostile input: the hash is keyed, with a key drawn for each
+// table, so no file can be made to collide in it, and a lookup gives up
+// after max_probes slots, so that not even colliding texts could make the
+// work per text grow with the table: a text that finds no place that near
+// its home goes inline.
 #pragma once
 
 #include <cstddef>
@@ -20,18 +26,40 @@
 
 namespace xlsx {
 
+// The key of the table's hash.
+struct hash_key {
+  std::uint64_t k0 = 0;
+  std::uint64_t k1 = 0;
+};
+
+// A key from the system's source of randomness (mixed with the clock should
+// that fail).
+hash_key random_hash_key();
+
+// SipHash-1-3 of `text` under `key`: a keyed hash that texts chosen without
+// the key cannot make collide. A text's home slot is its hash modulo the
+// table's size.
+std::uint64_t hash_text(std::string_view text, const hash_key& key);
+
 class shared_strings {
  public:
   // The table holds at most this many texts and this many bytes of them.
   static constexpr std::size_t max_count = 1 << 18;
   static constexpr std::size_t max_bytes = 4 << 20;
   static constexpr std::uint32_t gate_window = 1 << 16;
+  // The slots a lookup tries from a text's home on. Far beyond what random
+  // hashing needs at the table's load of at most one half (a few dozen at
+  // the very most, in a full table), and a constant cost however texts fall.
+  static constexpr std::size_t max_probes = 128;
+  // The size of the empty table.
+  static constexpr std::size_t first_slots = 4096;
 
-  explicit shared_strings(deflate_worker& worker);
+  explicit shared_strings(deflate_worker& worker, hash_key key = random_hash_key());
 
   // The index of `utf8`, adding it to the part when it is new and the table
-  // has room; nullopt when it is new and the table is full, or when the
-  // table has closed. `scan` is scan_text(utf8), which must have accepted it.
+  // has room; nullopt when it is new and the table is full or has no free
+  // slot within max_probes of its home, or when the table has closed.
+  // `scan` is scan_text(utf8), which must have accepted it.
   std::optional<std::uint32_t> index_of(std::string_view utf8, const text_scan& scan);
 
   std::size_t count() const { return offsets_.size(); }
@@ -58,6 +86,7 @@ class shared_strings {
   void count_full_lookup();
 
   deflate_stream stream_;
+  hash_key key_;
   std::string bytes_;                   // the texts, back to back
   std::vector<std::uint32_t> offsets_;  // where text i begins in bytes_
   std::vector<slot> slots_;             // open addressing, a power of two in size

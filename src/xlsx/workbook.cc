@@ -2,6 +2,7 @@
 // compressed XML, and the packager that writes them all out at save time.
 #include "xlsx/workbook.h"
 
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -39,6 +40,11 @@ struct workbook::impl {
   // start: the spreadsheet application reserves it, and some readers refuse
   // a workbook with a sheet of that name.
   std::unordered_set<std::string> keys{"history"};
+  // For a cleaned title that was in use: the suffix number to try next, all
+  // below it being taken, so that many files whose names agree in their
+  // first 31 characters are numbered in linear time. Cleared when a title
+  // is removed, as that may free a number below.
+  std::unordered_map<std::string, unsigned> next_suffix;
 
   ~impl() { worker.reset(); }
 
@@ -58,9 +64,14 @@ std::string workbook::add_worksheet(std::string_view title) {
   const std::string clean = clean_title(title);
   std::string chosen = clean;
   std::string key = title_key(chosen);
-  for (unsigned n = 2; impl_->keys.count(key) != 0; ++n) {
-    chosen = numbered_title(clean, n);
-    key = title_key(chosen);
+  if (impl_->keys.count(key) != 0) {
+    unsigned& n = impl_->next_suffix.try_emplace(clean, 2).first->second;
+    for (;; ++n) {
+      chosen = numbered_title(clean, n);
+      key = title_key(chosen);
+      if (impl_->keys.count(key) == 0) break;
+    }
+    ++n;
   }
   // Only the sheet that rows go to keeps an XML buffer.
   if (!impl_->sheets.empty()) impl_->sheets.back()->suspend();
@@ -87,6 +98,7 @@ void workbook::remove_worksheet(std::string_view title) {
       // The worker may still be writing into the sheet's stream.
       impl_->worker->wait_idle();
       impl_->keys.erase((*it)->key());
+      impl_->next_suffix.clear();
       sheets.erase(it);
       return;
     }

@@ -44,7 +44,8 @@ class workbook {
   // apostrophes are dropped, an empty title becomes "Sheet", it is cut to 31
   // characters, and a title in use (ignoring case) gets the first free
   // suffix " (2)", " (3)", ... within 31 characters. "History" is always in
-  // use. Returns the title used.
+  // use. Returns the title used. Amortised constant time, however many
+  // titles collide.
   std::string add_worksheet(std::string_view title);
 
   // Rows of the current worksheet. Between begin_row and end_row, each add_*

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "package_reader.h"
+#include "xlsx/sheet_title.h"
 #include "xlsx/workbook.h"
 
 namespace {
@@ -117,6 +120,51 @@ TEST(SheetTitle, RemovalFreesTheTitle) {
   book.remove_worksheet("Sheet");
   EXPECT_EQ(book.add_worksheet("SHEET"), "SHEET");
   EXPECT_EQ(book.add_worksheet("sheet (2)"), "sheet (2) (2)");
+}
+
+// The workbook remembers which suffix to try next for each title; it must
+// still give every title the first free suffix, as a plain search from
+// " (2)" on does, through additions of colliding, explicitly numbered and
+// differently cased titles and removals that free a number below.
+TEST(SheetTitle, RememberedSuffixesGiveTheFirstFreeOne) {
+  const std::string long_a = std::string(31, 'a') + "-";
+  const std::string pool[] = {
+      "x", "X", "x (2)", "x (4)", "X (5)", "Sheet", "history", long_a, long_a + "tail",
+      std::string(27, 'a') + " (3)", std::string(26, 'a') + " (12)", "x (2) (2)"};
+  std::uint32_t state = 2026;
+  const auto next = [&](std::uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % n;
+  };
+  xlsx::workbook book;
+  std::vector<std::string> titles = {"Sheet"};  // as the workbook holds them, in order
+  // "History" is reserved from the start.
+  std::set<std::string> keys = {xlsx::title_key("Sheet"), xlsx::title_key("History")};
+  for (int step = 0; step < 3000; ++step) {
+    if (next(10) == 0 && !titles.empty()) {
+      // Removes the first sheet with a title, as the workbook does.
+      const std::string title = titles[next(static_cast<std::uint32_t>(titles.size()))];
+      book.remove_worksheet(title);
+      for (auto it = titles.begin(); it != titles.end(); ++it) {
+        if (*it == title) {
+          keys.erase(xlsx::title_key(*it));
+          titles.erase(it);
+          break;
+        }
+      }
+      continue;
+    }
+    const std::string& wanted = pool[next(std::size(pool))];
+    const std::string clean = xlsx::clean_title(wanted);
+    std::string expected = clean;
+    for (unsigned n = 2; keys.count(xlsx::title_key(expected)) != 0; ++n) {
+      expected = xlsx::numbered_title(clean, n);
+    }
+    SCOPED_TRACE(testing::Message() << "step " << step << ": " << wanted);
+    ASSERT_EQ(book.add_worksheet(wanted), expected);
+    titles.push_back(expected);
+    keys.insert(xlsx::title_key(expected));
+  }
 }
 
 TEST(SheetTitle, SavedInWorkbookOrder) {

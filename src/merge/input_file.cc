@@ -12,6 +12,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -27,14 +28,37 @@ long read_some(int fd, char* buffer, std::size_t size) {
   return ::_read(fd, buffer, static_cast<unsigned>(size < INT_MAX ? size : INT_MAX));
 }
 void close_file(int fd) { ::_close(fd); }
+// No entry of a Windows folder makes the open wait.
+const char* special_kind(const std::filesystem::path&, int) { return nullptr; }
+void make_blocking(int) {}
 #else
+// Opening a named pipe for reading waits for a writer, possibly forever, so
+// the file is opened without waiting and its kind checked before any read.
 int open_for_reading(const std::filesystem::path& path) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
+
+// What an entry that is neither a regular file nor a folder is, for the
+// message that refuses it; nullptr for a regular file or a folder (whose
+// read fails on its own) and when the kind cannot be told. `fd` is the open
+// entry, or -1 when opening failed (a socket cannot be opened at all).
+const char* special_kind(const std::filesystem::path& path, int fd) {
+  struct stat st;
+  if ((fd >= 0 ? ::fstat(fd, &st) : ::stat(path.c_str(), &st)) != 0) return nullptr;
+  if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return nullptr;
+  if (S_ISFIFO(st.st_mode)) return "a named pipe";
+  if (S_ISCHR(st.st_mode)) return "a character device";
+  if (S_ISBLK(st.st_mode)) return "a block device";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return "a special file";
+}
+
+// Reads wait for data again, as they do on a file opened the usual way.
+void make_blocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
 long read_some(int fd, char* buffer, std::size_t size) {
   ssize_t n;
   do {
@@ -50,7 +74,18 @@ void close_file(int fd) { ::close(fd); }
 input_file::input_file(const std::filesystem::path& path, std::string_view name)
     : name_(name) {
   fd_ = open_for_reading(path);
-  if (fd_ < 0) fail("cannot open", errno);
+  const int error = errno;
+  if (const char* kind = special_kind(path, fd_)) {
+    if (fd_ >= 0) close_file(fd_);  // no destructor runs after a throwing constructor
+    fd_ = -1;
+    std::string m(name_);
+    m += ": cannot read: it is ";
+    m += kind;
+    m += ", not a regular file";
+    throw run_error(m);
+  }
+  if (fd_ < 0) fail("cannot open", error);
+  make_blocking(fd_);
 }
 
 input_file::~input_file() {

@@ -10,7 +10,10 @@ namespace merge {
 class input_file {
  public:
   // Opens `path`. Throws run_error "NAME: cannot open: REASON", `name`
-  // standing for the file in messages (the reader keeps a view of it).
+  // standing for the file in messages (the reader keeps a view of it), and
+  // at once, without waiting for a writer, "NAME: cannot read: it is a named
+  // pipe, not a regular file" for an entry that is neither a regular file
+  // nor a folder (a pipe, a device, a socket).
   input_file(const std::filesystem::path& path, std::string_view name);
   ~input_file();
   input_file(const input_file&) = delete;

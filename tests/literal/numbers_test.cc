@@ -272,11 +272,11 @@ TEST(MinDecimalLength, BoundsTheLengthOfEveryBitLength) {
   const auto check = [](std::uint64_t bits) {
     SCOPED_TRACE(bits);
     // 2^(bits-1), the least value of that many bits, and 2^bits - 1, the largest.
-    const std::string least =
-        std::string(1, "1248"[(bits - 1) % 4]) + std::string((bits - 1) / 4, '0');
-    const std::string largest =
-        (bits % 4 ? std::string(1, "137"[bits % 4 - 1]) : std::string()) +
-        std::string(bits / 4, 'f');
+    std::string least, largest;
+    least += "1248"[(bits - 1) % 4];
+    least.append((bits - 1) / 4, '0');
+    if (bits % 4 != 0) largest += "137"[bits % 4 - 1];
+    largest.append(bits / 4, 'f');
     EXPECT_EQ(literal::hex_bit_length(least), bits);
     EXPECT_EQ(literal::hex_bit_length(largest), bits);
     const std::uint64_t bound = literal::min_decimal_length(bits);

@@ -175,10 +175,11 @@ TEST_F(CellAdapter, HexIntegersAsTheirDecimalForm) {
   for (std::uint64_t bits = 108830; bits <= 108870; bits += 3) {
     for (bool negative : {false, true}) {
       // 2^bits - 1 and 2^(bits-1), the largest and least values of that length.
-      const std::string largest = (bits % 4 ? std::string(1, "137"[bits % 4 - 1]) : "") +
-                                  std::string(bits / 4, 'f');
-      const std::string least =
-          std::string(1, "1248"[(bits - 1) % 4]) + std::string((bits - 1) / 4, '0');
+      std::string largest, least;
+      if (bits % 4 != 0) largest += "137"[bits % 4 - 1];
+      largest.append(bits / 4, 'f');
+      least += "1248"[(bits - 1) % 4];
+      least.append((bits - 1) / 4, '0');
       for (const std::string& digits : {largest, least}) {
         SCOPED_TRACE(testing::Message() << bits << " bits, " << (negative ? "-" : "+")
                                         << digits.substr(0, 1));

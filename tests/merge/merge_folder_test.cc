@@ -1,7 +1,17 @@
 #include "merge/merge_folder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -152,6 +162,43 @@ TEST_F(MergeFolder, ByteOrderMarkFails) {
 TEST_F(MergeFolder, FolderNamedCsvFails) {
   fs::create_directory(folder_ / "x.csv");
   EXPECT_EQ(merge_error(), "x.csv: cannot read: Is a directory");
+}
+
+// A named pipe would block the open until some program writes to it; it
+// fails at once instead. Should the open block after all, a writer comes
+// after a few seconds, so that the test fails rather than hangs.
+TEST_F(MergeFolder, NamedPipeFailsAtOnce) {
+  write("a.csv", "1\n");
+  const fs::path pipe = folder_ / "x.csv";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::atomic<bool> done{false};
+  std::thread rescue([&] {
+    for (int i = 0; i < 50 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (done) return;
+    const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  });
+  const std::string message = merge_error();
+  done = true;
+  rescue.join();
+  EXPECT_EQ(message, "x.csv: cannot read: it is a named pipe, not a regular file");
+}
+
+TEST_F(MergeFolder, OtherSpecialEntriesFail) {
+  fs::create_symlink("/dev/null", folder_ / "null.csv");
+  EXPECT_EQ(merge_error(), "null.csv: cannot read: it is a character device, not a regular file");
+  fs::remove(folder_ / "null.csv");
+
+  const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = (folder_ / "s.csv").string();
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(merge_error(), "s.csv: cannot read: it is a socket, not a regular file");
+  ::close(s);
 }
 
 TEST_F(MergeFolder, RefusedValueNamesItsPlace) {

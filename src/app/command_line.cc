@@ -144,10 +144,7 @@ int run_command(const command& cmd, const command_actions& actions,
       break;
   }
   auto fail = [&](std::string_view message) {
-    std::string line(error_prefix);
-    line += message;
-    line += '\n';
-    err(line);
+    err(error_line(message));
     return exit_merge_failed;
   };
   if (!actions.exists(cmd.folder)) {
@@ -157,11 +154,9 @@ int run_command(const command& cmd, const command_actions& actions,
   std::string outpath;
   try {
     outpath = actions.merge(cmd.folder, cmd.output, cmd.quiet);
-  } catch (const run_error& e) {
-    return fail(e.what());
-  } catch (const std::exception& e) {
+  } catch (...) {
     // Memory running out, say: this attempt failed like any other.
-    return fail(e.what());
+    return fail(current_failure_message());
   }
   out(outpath + "\n");
   return exit_success;

@@ -1,11 +1,45 @@
 #include "app/dialogue.h"
 
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "run_error.h"
 
 namespace app {
+
+std::string error_line(std::string_view message) {
+  // Every message is meant to be one line already; a line break that slips
+  // through is written as an escape, so the report stays one line whatever
+  // its source.
+  std::string line(error_prefix);
+  for (char c : message) {
+    if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else {
+      line += c;
+    }
+  }
+  line += '\n';
+  return line;
+}
+
+std::string current_failure_message() {
+  try {
+    throw;
+  } catch (const run_error& e) {
+    return e.what();
+  } catch (const std::bad_alloc&) {
+    return "out of memory";
+  } catch (const std::exception& e) {
+    return std::string("unexpected failure: ") + e.what();
+  } catch (...) {
+    return "unexpected failure";
+  }
+}
 
 bool entry_exists(const std::string& path_utf8) {
   // A NUL cannot stand in a path; such a test cannot be made.
@@ -30,14 +64,15 @@ int run_dialogue(const console_io& io, const dialogue_actions& actions,
       io.write(missing_message);
       continue;
     }
+    // Any failure ends the attempt alike, also one that no run_error
+    // describes: memory running out, a thread that cannot start. The
+    // attempt's workbook is gone by the time the handler runs, and with it
+    // the memory it held.
     try {
       outpath = actions.merge(*csv_files_path);
       break;
-    } catch (const run_error& e) {
-      std::string line(error_prefix);
-      line += e.what();
-      line += '\n';
-      io.write(line);
+    } catch (...) {
+      io.write(error_line(current_failure_message()));
     }
   }
   io.write(std::string(output_message) + outpath + "\n");

@@ -19,9 +19,20 @@ inline constexpr std::string_view closing_prompt = "******Click \"Enter\" to clo
 struct dialogue_actions {
   // Whether any entry exists at the typed path; false when the test cannot be made.
   std::function<bool(const std::string&)> exists;
-  // One merge attempt: the saved workbook's path, or a thrown run_error.
+  // One merge attempt: the saved workbook's path, or a thrown run_error (or
+  // any other exception, which fails the attempt just the same).
   std::function<std::string(const std::string&)> merge;
 };
+
+// "ERROR： ", `message` and a line break: the one line that reports a failed
+// attempt. A line break inside the message is written as an escape.
+std::string error_line(std::string_view message);
+
+// The message for the exception being handled: a run_error's own,
+// "out of memory" for std::bad_alloc, "unexpected failure: WHAT" for any
+// other std::exception and "unexpected failure" for anything else. Only
+// for use inside a catch block.
+std::string current_failure_message();
 
 // Asks for a folder until one merge succeeds, reports it and waits for a
 // line. Returns the exit status: 0 after the closing wait, 1 when input

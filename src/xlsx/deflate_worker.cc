@@ -1,6 +1,9 @@
 #include "xlsx/deflate_worker.h"
 
+#include <system_error>
 #include <utility>
+
+#include "run_error.h"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -15,10 +18,18 @@ deflate_worker::deflate_worker() {
   sigset_t all, old;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &old);
-  thread_ = std::thread([this] { run(); });
+#endif
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error& e) {
+#ifndef _WIN32
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+#endif
+    throw run_error(std::string("cannot start the thread that compresses the workbook: ") +
+                    e.code().message());
+  }
+#ifndef _WIN32
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
-#else
-  thread_ = std::thread([this] { run(); });
 #endif
 }
 

@@ -22,6 +22,7 @@ class deflate_worker {
   // on the calling thread, which bounds the XML held in flight.
   static constexpr std::size_t max_queued = 4;
 
+  // Starts the thread. Throws run_error when the system cannot start one.
   deflate_worker();
   // Drops the jobs not yet started and joins the thread.
   ~deflate_worker();

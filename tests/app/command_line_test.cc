@@ -141,7 +141,13 @@ TEST(CommandLine, FailuresWriteTheDialoguesErrorLine) {
        error_prefix + "a.csv: line 2: byte 0xC3 is not ASCII\n", 1},
       {{"dir"}, [](const std::string&) -> std::string { throw run_error(""); }, error_prefix + "\n", 1},
       {{"dir"}, [](const std::string&) -> std::string { throw std::bad_alloc(); },
-       error_prefix + "std::bad_alloc\n", 1},
+       error_prefix + "out of memory\n", 1},
+      {{"dir"}, [](const std::string&) -> std::string { throw std::length_error("too long"); },
+       error_prefix + "unexpected failure: too long\n", 1},
+      {{"dir"}, [](const std::string&) -> std::string { throw 42; },
+       error_prefix + "unexpected failure\n", 1},
+      {{"dir"}, [](const std::string&) -> std::string { throw run_error("two\nlines"); },
+       error_prefix + "two\\nlines\n", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);

@@ -3,6 +3,9 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 #include <gtest/gtest.h>
 
 #include "run_error.h"
@@ -66,6 +69,37 @@ TEST(Dialogue, EmptyErrorMessageKeepsPrefixAndSpace) {
   EXPECT_EQ(app::run_dialogue(console.io(), actions, console.diagnostic()), 0);
   EXPECT_EQ(console.transcript, prompt + "ERROR\xEF\xBC\x9A \n" + prompt +
                                     "The path of the output files: a/out.xlsx\n" + closing);
+}
+
+// Whatever a merge attempt throws, the attempt ends as any failed one: one
+// ERROR line, then the question again, and the next attempt may succeed.
+TEST(Dialogue, EveryFailureOfAnAttemptIsReported) {
+  scripted_console console;
+  console.answers = {"a", "a", "a", "a", "a", "a", ""};
+  int calls = 0;
+  app::dialogue_actions actions{
+      [](const std::string&) { return true; },
+      [&](const std::string&) -> std::string {
+        switch (++calls) {
+          case 1: throw std::bad_alloc();
+          case 2: throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+          case 3: throw std::length_error("basic_string::_M_create");
+          case 4: throw 42;
+          case 5: throw run_error("two\nlines\r");
+          default: return "a/out.xlsx";
+        }
+      }};
+  EXPECT_EQ(app::run_dialogue(console.io(), actions, console.diagnostic()), 0);
+  const std::string error = "ERROR\xEF\xBC\x9A ";
+  EXPECT_EQ(console.transcript,
+            prompt + error + "out of memory\n" +
+            prompt + error + "unexpected failure: " +
+                std::make_error_code(std::errc::resource_unavailable_try_again).message() + "\n" +
+            prompt + error + "unexpected failure: basic_string::_M_create\n" +
+            prompt + error + "unexpected failure\n" +
+            prompt + error + "two\\nlines\\r\n" +
+            prompt + "The path of the output files: a/out.xlsx\n" + closing);
+  EXPECT_EQ(console.diagnostics, "");
 }
 
 TEST(Dialogue, EndOfInputIsNotANormalEnd) {

@@ -112,6 +112,32 @@ TEST(Tool, RefusedValueNamesFileRowAndColumn) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"sales.csv"}));
 }
 
+// Memory running out ends the attempt like any failure: one ERROR line,
+// nothing saved, the question again; a later attempt that fits succeeds.
+TEST(Tool, OutOfMemoryIsAFailedAttempt) {
+#ifdef CSVMERGE_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer cannot run under a memory limit";
+#endif
+  scratch_folder big("memory");
+  // One field of half a million additions: well-formed, no literal, and
+  // read into a syntax tree of a million nodes, far beyond the limit.
+  std::string sum = "1";
+  for (int i = 1; i < (1 << 19); ++i) sum += "+1";
+  big.write("big.csv", "a," + sum + "\n");
+  scratch_folder small("fits");
+  small.write("s.csv", "1\n");
+  auto run = run_tool(big.path(), big.path().string() + "\n" + small.path().string() + "\n\n",
+                      {}, e2e::tool_limits{64 << 20});
+  std::string outpath;
+  std::string tail = success_tail(run.out, &outpath);
+  ASSERT_NE(tail, "") << run.out << run.err;
+  EXPECT_EQ(run.out, prompt + error_prefix + "out of memory\n" + prompt + tail);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(big.names(), (std::vector<std::string>{"big.csv"}));
+  EXPECT_EQ(test_support::read_xlsx(outpath).sheets.at(0).rows.at(0).at(1), num("1"));
+}
+
 TEST(Tool, RelativePathAndTypedPathTakenAsTyped) {
   scratch_folder dir("relative");
   dir.write("sub/r.csv", "1\n");

@@ -6,13 +6,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace e2e {
 
 tool_run run_tool(const std::filesystem::path& cwd, const std::string& input,
-                  const std::vector<std::string>& arguments) {
+                  const std::vector<std::string>& arguments, const tool_limits& limits) {
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
   std::vector<char*> argv{const_cast<char*>(CSVMERGE_EXE)};
@@ -25,6 +26,10 @@ tool_run run_tool(const std::filesystem::path& cwd, const std::string& input,
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     if (chdir(cwd.c_str()) != 0) _exit(126);
+    if (limits.address_space != 0) {
+      const rlimit limit{limits.address_space, limits.address_space};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+    }
     execv(CSVMERGE_EXE, argv.data());
     _exit(127);
   }

@@ -1,6 +1,7 @@
 // Runs the built tool as a user would: in a folder, with typed lines piped in.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,10 +14,16 @@ struct tool_run {
   int exit_status = -1;  // exit code, or 128 + signal number
 };
 
-// Starts the tool in `cwd` with `arguments`, writes `input` to its standard
-// input, closes it, and waits for the end.
+// Limits the tool runs under; 0 leaves one as it is.
+struct tool_limits {
+  std::uint64_t address_space = 0;  // bytes of virtual memory (RLIMIT_AS)
+};
+
+// Starts the tool in `cwd` with `arguments` and under `limits`, writes
+// `input` to its standard input, closes it, and waits for the end.
 tool_run run_tool(const std::filesystem::path& cwd, const std::string& input,
-                  const std::vector<std::string>& arguments = {});
+                  const std::vector<std::string>& arguments = {},
+                  const tool_limits& limits = {});
 
 // A fresh, empty folder for one test; removed with its contents at the end.
 class scratch_folder {

@@ -4,9 +4,15 @@
 #include "xlsx/deflate_worker.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -84,6 +90,61 @@ TEST(DeflateWorker, FailureComesOutOnTheCallersSide) {
   }
   EXPECT_THROW(worker.submit([] {}), run_error);
   EXPECT_EQ(after.load(), 0);
+}
+
+// The virtual memory of this process, from /proc/self/status.
+std::uint64_t address_space_in_use() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  std::uint64_t kilobytes = 0;
+  while (status >> key) {
+    if (key == "VmSize:") {
+      status >> kilobytes;
+      break;
+    }
+  }
+  return kilobytes * 1024;
+}
+
+// A child process whose address space leaves no room for a thread's stack
+// constructs a worker: a run_error says what failed, and the child's signal
+// mask is as it was, so an interrupt still reaches it.
+TEST(DeflateWorker, ThreadThatCannotStartIsARunError) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under a memory limit";
+#endif
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int code = 1;
+    // Stacks of earlier threads are kept for reuse; a larger one must be new.
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, std::size_t{64} << 20);
+    pthread_setattr_default_np(&attributes);
+    const std::uint64_t in_use = address_space_in_use();
+    const rlimit limit{in_use + (8 << 20), in_use + (8 << 20)};
+    if (in_use != 0 && setrlimit(RLIMIT_AS, &limit) == 0) {
+      try {
+        xlsx::deflate_worker worker;
+        code = 2;  // the thread started after all
+      } catch (const run_error& e) {
+        const std::string message = e.what();
+        sigset_t mask;
+        pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+        const bool prefix =
+            message.rfind("cannot start the thread that compresses the workbook: ", 0) == 0;
+        code = prefix && !sigismember(&mask, SIGINT) ? 0 : 3;
+      } catch (...) {
+        code = 4;
+      }
+    }
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(DeflateWorker, BuffersAreReused) {

@@ -104,16 +104,19 @@ void append_value(xlsx::workbook& book, const literal::field_value& value,
 }
 
 void append_row(xlsx::workbook& book, std::span<const converted_field> fields,
-                std::string_view file, std::uint64_t row) {
+                std::string_view file, std::uint64_t line) {
   if (xlsx::status s = book.begin_row(); s != xlsx::status::ok) {
     std::string m(file);
+    m += ": line ";
+    m += std::to_string(line);
     m += ": ";
     m += xlsx::describe(s);
     throw run_error(m);
   }
-  field_place place{file, row, 0};
+  field_place place{file, line, 0, {}};
   for (const converted_field& field : fields) {
-    ++place.column;
+    ++place.field;
+    place.text = field.text;
     if (field.value) {
       append_value(book, *field.value, place);
     } else {

@@ -25,17 +25,17 @@ struct converted_field {
 //   boolean: a boolean; None: a column without a cell; text: a text;
 //   bytes: a text in which byte n stands for the character U+00nn.
 // Throws run_error at `place` for a complex number, an ellipsis or a
-// container ("a.csv: row 2, column 3: a tuple cannot be stored in a cell"),
-// and for a cell that the writer refuses.
+// container ("a.csv: line 2, field 3: (1, 2): a tuple cannot be stored in a
+// cell"), and for a cell that the writer refuses.
 void append_value(xlsx::workbook& book, const literal::field_value& value,
                   const field_place& place);
 
 // Appends `fields` as the next row of the workbook's current worksheet,
-// field i in column i + 1 (a field without a value as its own text). `row`
-// is the number that the row will get, for messages about `file`.
-// Throws run_error as append_value does, and "a.csv: a sheet holds at most
-// 1048576 rows" when the worksheet is full.
+// field i in column i + 1 (a field without a value as its own text). `line`
+// is the line of `file` on which the record starts, for messages.
+// Throws run_error as append_value does, and "a.csv: line 9: a sheet holds
+// at most 1048576 rows" when the worksheet is full.
 void append_row(xlsx::workbook& book, std::span<const converted_field> fields,
-                std::string_view file, std::uint64_t row);
+                std::string_view file, std::uint64_t line);
 
 }  // namespace merge

@@ -37,10 +37,14 @@ void csv_reader::start_record() {
   record_done_ = false;
 }
 
-void csv_reader::fail(std::string_view what) const {
+void csv_reader::fail(std::string_view what, bool in_field) const {
   std::string m(name_);
   m += ": line ";
-  m += std::to_string(line_);
+  m += std::to_string(record_line_);
+  if (in_field) {
+    m += ", field ";
+    m += std::to_string(field_ends_.size() + 1);
+  }
   m += ": ";
   m += what;
   throw run_error(m);
@@ -48,14 +52,19 @@ void csv_reader::fail(std::string_view what) const {
 
 void csv_reader::fail_not_ascii(unsigned char byte) const {
   static constexpr char hex[] = "0123456789ABCDEF";
-  char what[] = "byte 0x?? is not ASCII";
-  what[7] = hex[byte >> 4];
-  what[8] = hex[byte & 0xF];
-  fail(what);
+  std::string what = "byte 0x";
+  what += hex[byte >> 4];
+  what += hex[byte & 0xF];
+  if (line_ != record_line_) {
+    what += " on line ";
+    what += std::to_string(line_);
+  }
+  what += " is not ASCII";
+  fail(what, true);
 }
 
 void csv_reader::check_field_length() const {
-  if (fields_.size() - field_begin_ > max_field_length) fail("a field is longer than 1 MiB");
+  if (fields_.size() - field_begin_ > max_field_length) fail("a field is longer than 1 MiB", true);
 }
 
 bool csv_reader::read(std::string_view& input) {
@@ -69,7 +78,7 @@ bool csv_reader::read(std::string_view& input) {
   auto append_run = [&](const unsigned char* from, const unsigned char* to) {
     std::size_t n = static_cast<std::size_t>(to - from);
     if (fields_.size() - field_begin_ + n > max_field_length) {
-      fail("a field is longer than 1 MiB");
+      fail("a field is longer than 1 MiB", true);
     }
     fields_.append(reinterpret_cast<const char*>(from), n);
   };
@@ -83,6 +92,7 @@ bool csv_reader::read(std::string_view& input) {
 
       case state::record_start:
       case state::field_start: {
+        if (s == state::record_start) record_line_ = line_;
         field_begin_ = fields_.size();
         unsigned char c = *p;
         if (c == '"') {

@@ -30,11 +30,13 @@ inline constexpr std::size_t max_record_fields = 16384;
 // is ordinary. An empty line is a record without fields; a file ending
 // inside a quoted field ends the field and the record there.
 //
-// Throws run_error "NAME: line N: byte 0xC3 is not ASCII" for a byte from
-// 0x80 to 0xFF and "NAME: line N: a field is longer than 1 MiB" past
-// max_field_length, and "NAME: line N: a record has more than 16384 fields"
-// past max_record_fields, N being the physical line (every line end counts, also
-// inside quotes).
+// Throws run_error "NAME: line N, field F: byte 0xC3 is not ASCII" for a
+// byte from 0x80 to 0xFF ("byte 0xC3 on line M is not ASCII" when the byte
+// stands on a later line of a record than its first), "NAME: line N, field F:
+// a field is longer than 1 MiB" past max_field_length, and "NAME: line N: a
+// record has more than 16384 fields" past max_record_fields. N is the line
+// of the file on which the record starts (every line end counts, also those
+// inside quotes), F the field's number in its record, from 1.
 class csv_reader {
  public:
   // `name` names the input in messages; the reader keeps a view of it.
@@ -52,6 +54,8 @@ class csv_reader {
 
   // The fields of the record that read() or finish() has just completed.
   std::size_t field_count() const { return field_ends_.size(); }
+  // The line on which that record starts, from 1.
+  std::uint64_t record_line() const { return record_line_; }
   std::string_view field(std::size_t i) const {
     std::size_t begin = i == 0 ? 0 : field_ends_[i - 1];
     return std::string_view(fields_).substr(begin, field_ends_[i] - begin);
@@ -71,17 +75,20 @@ class csv_reader {
 
   void start_record();
   void end_field() {
-    if (field_ends_.size() == max_record_fields) fail("a record has more than 16384 fields");
+    if (field_ends_.size() == max_record_fields) fail("a record has more than 16384 fields", false);
     field_ends_.push_back(fields_.size());
   }
   void check_field_length() const;
   [[noreturn]] void fail_not_ascii(unsigned char byte) const;
-  [[noreturn]] void fail(std::string_view what) const;
+  // "NAME: line N: what", or "NAME: line N, field F: what" for the field
+  // being read when `in_field`.
+  [[noreturn]] void fail(std::string_view what, bool in_field) const;
 
   std::string_view name_;
   state state_ = state::record_start;
   bool record_done_ = false;  // the last call completed a record: clear first
   std::uint64_t line_ = 1;    // physical line of the next byte
+  std::uint64_t record_line_ = 1;  // line of the current record's first byte
   std::string fields_;        // the record's field bytes, back to back
   std::vector<std::size_t> field_ends_;
   std::size_t field_begin_ = 0;  // offset in fields_ of the field being read

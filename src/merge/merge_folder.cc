@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <new>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -37,7 +39,7 @@ std::vector<fs::path> list_folder(const std::string& csv_files_path) {
     entries.push_back(it->path());
   }
   if (ec) {
-    throw run_error("cannot list the folder " + csv_files_path + ": " + ec.message());
+    throw run_error("cannot list the folder " + printable(csv_files_path) + ": " + ec.message());
   }
   return entries;
 }
@@ -116,33 +118,37 @@ struct read_buffers {
 // Reads one CSV file into the workbook's current worksheet, one row per
 // record. Every field of a record is converted before the row is appended,
 // so a failing conversion in a later field is reported before the refusal
-// of an earlier value.
+// of an earlier value. `name` stands for the file in messages.
 void read_csv_file(xlsx::workbook& book, const fs::path& path, std::string_view name,
                    read_buffers& buffers, progress_report& progress) {
   input_file file(path, name);
   csv_reader reader(name);
-  std::uint64_t row = 0;
 
   auto append_record = [&] {
-    ++row;
     buffers.fields.clear();
-    field_place place{name, row, 0};
+    field_place place{name, reader.record_line(), 0, {}};
     for (std::size_t i = 0; i < reader.field_count(); ++i) {
-      place.column = i + 1;
-      std::string_view text = reader.field(i);
-      buffers.fields.push_back({literal::convert_field(text, &place), text});
+      place.field = i + 1;
+      place.text = reader.field(i);
+      buffers.fields.push_back({literal::convert_field(place.text, &place), place.text});
     }
-    append_row(book, buffers.fields, name, row);
+    append_row(book, buffers.fields, name, reader.record_line());
   };
 
-  for (;;) {
-    std::size_t n = file.read(buffers.block.data(), buffers.block.size());
-    if (n == 0) break;
-    std::string_view input(buffers.block.data(), n);
-    while (reader.read(input)) append_record();
-    progress.read(n);
+  try {
+    for (;;) {
+      std::size_t n = file.read(buffers.block.data(), buffers.block.size());
+      if (n == 0) break;
+      std::string_view input(buffers.block.data(), n);
+      while (reader.read(input)) append_record();
+      progress.read(n);
+    }
+    if (reader.finish()) append_record();
+  } catch (const std::bad_alloc&) {
+    // Where memory ran out is worth saying; the dialogue reports the rest.
+    throw run_error(std::string(name) + ": line " + std::to_string(reader.record_line()) +
+                    ": out of memory");
   }
-  if (reader.finish()) append_record();
 }
 
 }  // namespace
@@ -169,8 +175,11 @@ std::string merge_folder(const std::string& csv_files_path, const merge_options&
     // claimed its place (the attempt fails then anyway).
     book.add_worksheet(split.stem);
     any_csv_file = true;
-    progress.file_started(name);
-    read_csv_file(book, entry, name, buffers, progress);
+    // A name may hold a line break or bytes that are no UTF-8; messages
+    // must stay one readable line.
+    const std::string shown = printable(name);
+    progress.file_started(shown);
+    read_csv_file(book, entry, shown, buffers, progress);
   }
 
   // The starting sheet was added first, so this removes it even when a file
@@ -179,7 +188,7 @@ std::string merge_folder(const std::string& csv_files_path, const merge_options&
   // The writer would refuse a workbook without worksheets as well; this says
   // why in the user's terms.
   if (!any_csv_file) {
-    throw run_error("cannot save " + outpath +
+    throw run_error("cannot save " + printable(outpath) +
                     ": the folder holds no .csv file, and a workbook needs at least one worksheet");
   }
   progress.saving();

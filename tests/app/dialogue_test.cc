@@ -44,13 +44,13 @@ TEST(Dialogue, RetriesUntilOneMergeSucceeds) {
       [](const std::string& p) { return p == "bad" || p == "good"; },
       [&](const std::string& p) -> std::string {
         merged.push_back(p);
-        if (p == "bad") throw run_error("x.csv: line 2: byte 0xC3 is not ASCII");
+        if (p == "bad") throw run_error("x.csv: line 2, field 1: byte 0xC3 is not ASCII");
         return "good/2026-12-15 0555.xlsx";
       }};
   EXPECT_EQ(app::run_dialogue(console.io(), actions, console.diagnostic()), 0);
   EXPECT_EQ(console.transcript,
             prompt + missing + prompt + missing + prompt +
-                "ERROR\xEF\xBC\x9A x.csv: line 2: byte 0xC3 is not ASCII\n" + prompt +
+                "ERROR\xEF\xBC\x9A x.csv: line 2, field 1: byte 0xC3 is not ASCII\n" + prompt +
                 "The path of the output files: good/2026-12-15 0555.xlsx\n" + closing);
   EXPECT_EQ(merged, (std::vector<std::string>{"bad", "good"}));
   EXPECT_TRUE(console.answers.empty());

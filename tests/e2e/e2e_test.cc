@@ -85,7 +85,7 @@ TEST(Tool, FailedAttemptsAreReportedAndAskedAgain) {
   std::string outpath;
   std::string tail = success_tail(run.out, &outpath);
   ASSERT_NE(tail, "") << run.out;
-  std::string not_ascii = error_prefix + "sales.csv: line 2: byte 0xC3 is not ASCII\n";
+  std::string not_ascii = error_prefix + "sales.csv: line 2, field 2: byte 0xC3 is not ASCII\n";
   std::string expected_start = prompt + not_ascii + prompt + not_ascii + prompt + error_prefix;
   ASSERT_EQ(run.out.substr(0, expected_start.size()), expected_start) << run.out;
   // The rest: the empty folder's save failure, the listing failure of a file, then success.
@@ -101,11 +101,12 @@ TEST(Tool, FailedAttemptsAreReportedAndAskedAgain) {
   EXPECT_EQ(good.names().size(), 2u);
 }
 
-TEST(Tool, RefusedValueNamesFileRowAndColumn) {
+TEST(Tool, RefusedValueNamesFileLineAndField) {
   scratch_folder dir("refused");
-  dir.write("sales.csv", "a,b\n1,2j\n");
+  dir.write("sales.csv", "a,b\n\"multi\nline\",\"[1, 2]\"\n");
   auto run = run_tool(dir.path(), dir.path().string() + "\n");
-  EXPECT_EQ(run.out, prompt + error_prefix + "sales.csv: row 2, column 2: a complex number cannot be stored in a cell\n" +
+  EXPECT_EQ(run.out, prompt + error_prefix +
+                         "sales.csv: line 2, field 2: [1, 2]: a list cannot be stored in a cell\n" +
                          prompt);
   EXPECT_NE(run.exit_status, 0);
   EXPECT_NE(run.err, "");
@@ -131,7 +132,7 @@ TEST(Tool, OutOfMemoryIsAFailedAttempt) {
   std::string outpath;
   std::string tail = success_tail(run.out, &outpath);
   ASSERT_NE(tail, "") << run.out << run.err;
-  EXPECT_EQ(run.out, prompt + error_prefix + "out of memory\n" + prompt + tail);
+  EXPECT_EQ(run.out, prompt + error_prefix + "big.csv: line 1: out of memory\n" + prompt + tail);
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(big.names(), (std::vector<std::string>{"big.csv"}));

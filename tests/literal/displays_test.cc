@@ -153,12 +153,13 @@ TEST(ConvertField, ConversionOrder) {
 }
 
 TEST(ConvertField, ErrorNamesThePlace) {
-  const field_place place{"sales.csv", 3, 2};
+  const std::string text = "{[1]: 2}";
+  const field_place place{"sales.csv", 3, 2, text};
   try {
-    literal::convert_field("{[1]: 2}", &place);
+    literal::convert_field(text, &place);
     ADD_FAILURE() << "no run_error";
   } catch (const run_error& e) {
-    EXPECT_STREQ(e.what(), "sales.csv: row 3, column 2: unhashable list used as a dict key");
+    EXPECT_STREQ(e.what(), "sales.csv: line 3, field 2: {[1]: 2}: unhashable list used as a dict key");
   }
 }
 

@@ -280,8 +280,10 @@ TEST(ConvertField, NestingLimit) {
   // Brackets count wherever they stand, also behind operators.
   EXPECT_EQ(nesting_failure(repeat("-(", 201) + "1" + repeat(")", 201)), too_deep);
   EXPECT_EQ(nesting_failure(repeat("lambda: (", 201) + "0" + repeat(")", 201)), too_deep);
-  const field_place place{"deep.csv", 7, 1};
-  EXPECT_EQ(nesting_failure(repeat("[", 100000), &place), "deep.csv: row 7, column 1: " + too_deep);
+  const std::string deep = repeat("[", 100000);
+  const field_place place{"deep.csv", 7, 1, deep};
+  EXPECT_EQ(nesting_failure(deep, &place),
+            "deep.csv: line 7, field 1: " + repeat("[", 40) + "\xE2\x80\xA6: " + too_deep);
   // Long flat chains are no nesting.
   EXPECT_EQ(nesting_failure("1" + repeat(" + 1", 100000)), "no literal");
   EXPECT_EQ(nesting_failure("a" + repeat(".a", 100000)), "no literal");

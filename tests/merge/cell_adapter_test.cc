@@ -20,7 +20,9 @@ field_value integer(bool negative, std::string digits) {
   return field_value{literal::integer_value{negative, std::move(digits)}};
 }
 
-merge::converted_field value_field(field_value v) { return {std::move(v), {}}; }
+merge::converted_field value_field(field_value v, std::string_view text = {}) {
+  return {std::move(v), text};
+}
 merge::converted_field text_field(std::string_view text) { return {std::nullopt, text}; }
 
 // A workbook with one worksheet "t" whose rows the test appends, read back
@@ -38,8 +40,8 @@ class CellAdapter : public testing::Test {
     return sheets.empty() ? "" : merge_test::dump(sheets[0]);
   }
 
-  // The message of the run_error that appending `fields` as row `row`
-  // throws. A failed append leaves its row open, so each gets a workbook of
+  // The message of the run_error that appending `fields` as the record of
+  // line `row` throws. A failed append leaves its row open, so each gets a workbook of
   // its own unless it is `book_`'s last.
   static std::string append_error(xlsx::workbook& book,
                                   std::vector<merge::converted_field> fields, std::uint64_t row) {
@@ -107,27 +109,30 @@ TEST_F(CellAdapter, OtherValuesAndTexts) {
 TEST_F(CellAdapter, RefusedKinds) {
   struct refusal {
     field_value value;
+    std::string_view text;  // the field's text, shown in the message
     std::string_view message;
   };
   const refusal cases[] = {
-      {field_value{literal::complex_value{1, 2}},
-       "t.csv: row 3, column 2: a complex number cannot be stored in a cell"},
-      {field_value{literal::ellipsis_value{}},
-       "t.csv: row 3, column 2: an ellipsis cannot be stored in a cell"},
-      {field_value{literal::container_value{literal::container_kind::tuple, {}}},
-       "t.csv: row 3, column 2: a tuple cannot be stored in a cell"},
-      {field_value{literal::container_value{literal::container_kind::list, {}}},
-       "t.csv: row 3, column 2: a list cannot be stored in a cell"},
-      {field_value{literal::container_value{literal::container_kind::set, {}}},
-       "t.csv: row 3, column 2: a set cannot be stored in a cell"},
+      {field_value{literal::complex_value{1, 2}}, "1+2j",
+       "t.csv: line 3, field 2: 1+2j: a complex number cannot be stored in a cell"},
+      {field_value{literal::ellipsis_value{}}, "...",
+       "t.csv: line 3, field 2: ...: an ellipsis cannot be stored in a cell"},
+      {field_value{literal::container_value{literal::container_kind::tuple, {}}}, "()",
+       "t.csv: line 3, field 2: (): a tuple cannot be stored in a cell"},
+      {field_value{literal::container_value{literal::container_kind::list, {}}}, "[\n]",
+       "t.csv: line 3, field 2: [\\n]: a list cannot be stored in a cell"},
+      {field_value{literal::container_value{literal::container_kind::set, {}}}, "{1}",
+       "t.csv: line 3, field 2: {1}: a set cannot be stored in a cell"},
       {field_value{literal::container_value{literal::container_kind::dict, {}}},
-       "t.csv: row 3, column 2: a dict cannot be stored in a cell"},
+       "{'key': [1, 2, 3], 'other key': [4, 5, 6], 'third': 7}",
+       "t.csv: line 3, field 2: {'key': [1, 2, 3], 'other key': [4, 5, 6\xE2\x80\xA6: a dict "
+       "cannot be stored in a cell"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     std::vector<merge::converted_field> row;
     row.push_back(text_field("x"));
-    row.push_back(value_field(c.value));
+    row.push_back(value_field(c.value, c.text));
     row.push_back(value_field(integer(false, "1")));
     xlsx::workbook book;
     book.add_worksheet("t");
@@ -143,15 +148,16 @@ TEST_F(CellAdapter, WriterRefusalsCarryThePlace) {
   xlsx::workbook book;
   book.add_worksheet("t");
   EXPECT_EQ(append_error(book, std::move(row), 7),
-            "t.csv: row 7, column 2: a cell holds at most 32767 characters of text");
+            "t.csv: line 7, field 2: " + std::string(40, 'x') +
+                "\xE2\x80\xA6: a cell holds at most 32767 characters of text");
 
   // A lone surrogate from a text literal, in its three-byte form.
   row.clear();
-  row.push_back(value_field(field_value{literal::text_value{"\xED\xA0\x80"}}));
+  row.push_back(value_field(field_value{literal::text_value{"\xED\xA0\x80"}}, "'\\ud800'"));
   xlsx::workbook other;
   other.add_worksheet("t");
   EXPECT_EQ(append_error(other, std::move(row), 8),
-            std::string("t.csv: row 8, column 1: ") +
+            std::string("t.csv: line 8, field 1: '\\ud800': ") +
                 xlsx::describe(xlsx::status::unpaired_surrogate));
 }
 
@@ -171,7 +177,7 @@ TEST_F(CellAdapter, HexIntegersAsTheirDecimalForm) {
   merge::append_row(book_, row, "t.csv", 1);
   EXPECT_EQ(saved_cells(), "1[n 31|n -9007199254740992|s 9007199254740993|n 0]");
 
-  const std::string refused = "t.csv: row 2, column 1: a cell holds at most 32767 characters of text";
+  const std::string refused = "t.csv: line 2, field 1: a cell holds at most 32767 characters of text";
   for (std::uint64_t bits = 108830; bits <= 108870; bits += 3) {
     for (bool negative : {false, true}) {
       // 2^bits - 1 and 2^(bits-1), the largest and least values of that length.
@@ -205,7 +211,8 @@ TEST_F(CellAdapter, SheetRowLimit) {
   for (std::uint64_t row = 1; row <= xlsx::max_rows; ++row) {
     merge::append_row(book_, {}, "t.csv", row);
   }
-  EXPECT_EQ(append_error(book_, {}, xlsx::max_rows + 1), "t.csv: a sheet holds at most 1048576 rows");
+  EXPECT_EQ(append_error(book_, {}, xlsx::max_rows + 1),
+            "t.csv: line 1048577: a sheet holds at most 1048576 rows");
 }
 
 }  // namespace

@@ -158,15 +158,19 @@ struct error_case {
 };
 
 const error_case error_cases[] = {
-    {"a\xC3\xA9", "t.csv: line 1: byte 0xC3 is not ASCII"},
-    {"\xEF\xBB\xBF" "a,b", "t.csv: line 1: byte 0xEF is not ASCII"},
-    {"a,\x80", "t.csv: line 1: byte 0x80 is not ASCII"},
-    {"a\nb\r\nc\rd\xFF", "t.csv: line 4: byte 0xFF is not ASCII"},
-    {"\n\n\n\xA0", "t.csv: line 4: byte 0xA0 is not ASCII"},
-    // Line ends inside quotes count as lines too.
-    {"\"a\r\nb\rc\nd\x80\"", "t.csv: line 4: byte 0x80 is not ASCII"},
-    {"\"a\"\x9F", "t.csv: line 1: byte 0x9F is not ASCII"},
-    {"x\r\n\"\xC3\"", "t.csv: line 2: byte 0xC3 is not ASCII"},
+    {"a\xC3\xA9", "t.csv: line 1, field 1: byte 0xC3 is not ASCII"},
+    {"\xEF\xBB\xBF" "a,b", "t.csv: line 1, field 1: byte 0xEF is not ASCII"},
+    {"a,\x80", "t.csv: line 1, field 2: byte 0x80 is not ASCII"},
+    {"1,2,,\"4\",x\xC3", "t.csv: line 1, field 5: byte 0xC3 is not ASCII"},
+    {"a\nb\r\nc\rd\xFF", "t.csv: line 4, field 1: byte 0xFF is not ASCII"},
+    {"\n\n\n\xA0", "t.csv: line 4, field 1: byte 0xA0 is not ASCII"},
+    // Line ends inside quotes count as lines too; the record's first line
+    // places it, and the byte's own line is added.
+    {"\"a\r\nb\rc\nd\x80\"", "t.csv: line 1, field 1: byte 0x80 on line 4 is not ASCII"},
+    {"a,b\n\"x\ny\",\"\n\xC3\"", "t.csv: line 2, field 2: byte 0xC3 on line 4 is not ASCII"},
+    {"\"a\nb\"\nc,\xC3", "t.csv: line 3, field 2: byte 0xC3 is not ASCII"},
+    {"\"a\"\x9F", "t.csv: line 1, field 1: byte 0x9F is not ASCII"},
+    {"x\r\n\"\xC3\"", "t.csv: line 2, field 1: byte 0xC3 is not ASCII"},
 };
 
 TEST(CsvReader, NonAsciiByteFails) {
@@ -179,9 +183,48 @@ TEST(CsvReader, NonAsciiByteFails) {
   }
 }
 
+// The line on which each record starts, before its dump: "1('a')3('b')".
+std::string read_lines(std::string_view input, std::size_t block) {
+  merge::csv_reader reader("t.csv");
+  std::string out;
+  if (block == 0) block = input.size() + 1;
+  for (std::size_t at = 0; at < input.size(); at += block) {
+    std::string piece(input.substr(at, block));
+    std::string_view rest(piece);
+    while (reader.read(rest)) {
+      out += std::to_string(reader.record_line());
+      dump_record(reader, out);
+    }
+  }
+  if (reader.finish()) {
+    out += std::to_string(reader.record_line());
+    dump_record(reader, out);
+  }
+  return out;
+}
+
+TEST(CsvReader, RecordLines) {
+  const csv_case cases[] = {
+      {"a\nb\n", "1('a')2('b')"},
+      {"a\nb", "1('a')2('b')"},
+      {"\"x\ny\",z\nw", "1('x\\ny','z')3('w')"},
+      {"\r\n\r\nq", "1()2()3('q')"},
+      {"a\r\rb", "1('a')2()3('b')"},
+      {"\"1\r\n2\r3\n4\"\n5", "1('1\\n2\\n3\\n4')5('5')"},
+      {"a,\"\n\n\"", "1('a','\\n\\n')"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t block : block_sizes) {
+      SCOPED_TRACE(testing::Message() << "input " << testing::PrintToString(c.input)
+                                      << ", block " << block);
+      EXPECT_EQ(read_lines(c.input, block), c.records);
+    }
+  }
+}
+
 TEST(CsvReader, FieldLengthLimit) {
   const std::string mib(merge::max_field_length, 'x');
-  const std::string too_long = "t.csv: line 2: a field is longer than 1 MiB";
+  const std::string too_long = "t.csv: line 2, field 1: a field is longer than 1 MiB";
   for (std::size_t block : {std::size_t{0}, std::size_t{1}, std::size_t{4096}}) {
     SCOPED_TRACE(testing::Message() << "block " << block);
     // Exactly 1 MiB is allowed, plain or quoted (a doubled quote counts once).

@@ -151,12 +151,12 @@ TEST_F(MergeFolder, NonAsciiByteFailsTheWholeAttempt) {
   write("a.csv", "1\n");
   write("b.csv", "1\ncaf\xC3\xA9\n");
   write("c.csv", "1\n");
-  EXPECT_EQ(merge_error(), "b.csv: line 2: byte 0xC3 is not ASCII");
+  EXPECT_EQ(merge_error(), "b.csv: line 2, field 1: byte 0xC3 is not ASCII");
 }
 
 TEST_F(MergeFolder, ByteOrderMarkFails) {
   write("a.csv", "\xEF\xBB\xBFx,y\n");
-  EXPECT_EQ(merge_error(), "a.csv: line 1: byte 0xEF is not ASCII");
+  EXPECT_EQ(merge_error(), "a.csv: line 1, field 1: byte 0xEF is not ASCII");
 }
 
 TEST_F(MergeFolder, FolderNamedCsvFails) {
@@ -203,7 +203,29 @@ TEST_F(MergeFolder, OtherSpecialEntriesFail) {
 
 TEST_F(MergeFolder, RefusedValueNamesItsPlace) {
   write("t.csv", "1,2\n3,...\n");
-  EXPECT_EQ(merge_error(), "t.csv: row 2, column 2: an ellipsis cannot be stored in a cell");
+  EXPECT_EQ(merge_error(), "t.csv: line 2, field 2: ...: an ellipsis cannot be stored in a cell");
+}
+
+// Places are lines of the file, not rows of the worksheet: a quoted field
+// over several lines and a blank line make the two differ.
+TEST_F(MergeFolder, PlacesAreLinesOfTheFile) {
+  write("t.csv", "a,b\n\"x\ny\",1\n\n3,\"[1,\n 2]\"\n");
+  EXPECT_EQ(merge_error(), "t.csv: line 5, field 2: [1,\\n 2]: a list cannot be stored in a cell");
+  write("t.csv", "a\n\"x\ny\",\"{[1]:\n2}\"\n");
+  EXPECT_EQ(merge_error(), "t.csv: line 2, field 2: {[1]:\\n2}: unhashable list used as a dict key");
+  write("t.csv", "a\n\"x\ny\",\"\n\xC3\"\n");
+  EXPECT_EQ(merge_error(), "t.csv: line 2, field 2: byte 0xC3 on line 4 is not ASCII");
+}
+
+// A file name is shown with its line breaks, control characters and bytes
+// that are no UTF-8 escaped, so the report stays one readable line.
+TEST_F(MergeFolder, FileNamesInMessagesStayOneLine) {
+  write("bad\nname\x1B.csv", "2j\n");
+  EXPECT_EQ(merge_error(), "bad\\nname\\x1B.csv: line 1, field 1: 2j: a complex number cannot be stored in a cell");
+  fs::remove_all(folder_);
+  fs::create_directory(folder_);
+  write("caf\xE9 \xC3\xA9t\xC3\xA9.csv", "1\nx,\xFF\n");
+  EXPECT_EQ(merge_error(), "caf\\xE9 \xC3\xA9t\xC3\xA9.csv: line 2, field 2: byte 0xFF is not ASCII");
 }
 
 TEST_F(MergeFolder, LaterConversionFailureComesBeforeEarlierRefusal) {
@@ -211,9 +233,9 @@ TEST_F(MergeFolder, LaterConversionFailureComesBeforeEarlierRefusal) {
   // field fails first, during conversion.
   write("t.csv", "2j,\"{[1]: 2}\"\n");
   std::string message = merge_error();
-  EXPECT_TRUE(message.starts_with("t.csv: row 1, column 2: ")) << message;
+  EXPECT_EQ(message, "t.csv: line 1, field 2: {[1]: 2}: unhashable list used as a dict key");
   write("t.csv", "2j,\"[1]\"\n");
-  EXPECT_EQ(merge_error(), "t.csv: row 1, column 1: a complex number cannot be stored in a cell");
+  EXPECT_EQ(merge_error(), "t.csv: line 1, field 1: 2j: a complex number cannot be stored in a cell");
 }
 
 TEST_F(MergeFolder, NoCsvFileFailsAtTheSave) {

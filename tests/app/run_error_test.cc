@@ -1,0 +1,60 @@
+// The pieces of every positioned message: names and texts made printable on
+// one line, and the place of a field in the file's own terms.
+#include "run_error.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(Printable, EscapesWhatCannotStandOnOneLine) {
+  const struct {
+    std::string text;
+    std::string_view shown;
+  } cases[] = {
+      {"sales.csv", "sales.csv"},
+      {"two\nlines\r\n.csv", "two\\nlines\\r\\n.csv"},
+      {"tab\there", "tab\\there"},
+      {std::string("nul\0x", 5), "nul\\x00x"},
+      {"esc\x1B[31mred\x7F", "esc\\x1B[31mred\\x7F"},
+      {"donn\xC3\xA9" "es \xE6\x95\xB0 \xF0\x9F\x98\x80", "donn\xC3\xA9" "es \xE6\x95\xB0 \xF0\x9F\x98\x80"},
+      {"caf\xE9", "caf\\xE9"},                      // Latin-1, no UTF-8
+      {"cut \xE6\x95", "cut \\xE6\\x95"},           // a sequence cut short
+      {"\xC0\xAF", "\\xC0\\xAF"},                   // overlong
+      {"sur\xED\xA0\x80", "sur\\xED\\xA0\\x80"},    // an encoded surrogate
+      {"back\\slash", "back\\slash"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    EXPECT_EQ(printable(c.text), c.shown);
+  }
+}
+
+TEST(PlaceMessage, FileLineFieldAndTheStartOfTheText) {
+  const std::string forty(40, 'x');
+  const std::string forty_one = forty + "y";
+  const std::string tabs = std::string(39, '\t') + "\n\n";
+  std::string tabs_shown;
+  for (int i = 0; i < 39; ++i) tabs_shown += "\\t";
+  const struct {
+    field_place place;
+    std::string message;
+  } cases[] = {
+      {{"sales.csv", 41, 3, "[1, 2]"}, "sales.csv: line 41, field 3: [1, 2]: refused"},
+      {{"sales.csv", 1, 1, ""}, "sales.csv: line 1, field 1: refused"},
+      {{"a.csv", 2, 7, "[1,\n2]"}, "a.csv: line 2, field 7: [1,\\n2]: refused"},
+      {{"a.csv", 2, 7, forty}, "a.csv: line 2, field 7: " + forty + ": refused"},
+      {{"a.csv", 2, 7, forty_one}, "a.csv: line 2, field 7: " + forty + "\xE2\x80\xA6: refused"},
+      // Cut first, escaped then: forty characters of the field, however
+      // long their escapes.
+      {{"a.csv", 9, 1, tabs}, "a.csv: line 9, field 1: " + tabs_shown + "\\n\xE2\x80\xA6: refused"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(place_message(c.place, "refused"), c.message);
+  }
+}
+
+}  // namespace

@@ -63,8 +63,9 @@ void csv_reader::fail_not_ascii(unsigned char byte) const {
   fail(what, true);
 }
 
-void csv_reader::check_field_length() const {
+void csv_reader::check_lengths() const {
   if (fields_.size() - field_begin_ > max_field_length) fail("a field is longer than 1 MiB", true);
+  if (fields_.size() > max_record_length) fail("a record is longer than 64 MiB", false);
 }
 
 bool csv_reader::read(std::string_view& input) {
@@ -74,12 +75,14 @@ bool csv_reader::read(std::string_view& input) {
   state s = state_;
   bool done = false;
 
-  // Appends the run [from, to), refusing it before it can overgrow the field.
+  // Appends the run [from, to), refusing it before it can overgrow the
+  // field or the record.
   auto append_run = [&](const unsigned char* from, const unsigned char* to) {
     std::size_t n = static_cast<std::size_t>(to - from);
     if (fields_.size() - field_begin_ + n > max_field_length) {
       fail("a field is longer than 1 MiB", true);
     }
+    if (fields_.size() + n > max_record_length) fail("a record is longer than 64 MiB", false);
     fields_.append(reinterpret_cast<const char*>(from), n);
   };
 
@@ -148,7 +151,7 @@ bool csv_reader::read(std::string_view& input) {
         } else {
           // A line end inside quotes is data, always as one LF.
           fields_ += '\n';
-          check_field_length();
+          check_lengths();
           ++line_;
           // A CR may be followed by LF in the next block, so keep it in the state.
           if (c == '\r') s = state::cr_in_quoted;
@@ -165,7 +168,7 @@ bool csv_reader::read(std::string_view& input) {
         if (*p == '"') {
           ++p;
           fields_ += '"';
-          check_field_length();
+          check_lengths();
           s = state::in_quoted_field;
         } else {
           // The quote closed the field. Whatever follows up to the next comma

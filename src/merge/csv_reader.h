@@ -21,6 +21,11 @@ inline constexpr std::size_t max_field_length = 1048576;
 // bound.
 inline constexpr std::size_t max_record_fields = 16384;
 
+// Records whose fields hold more bytes than this together fail the read. A
+// record is held whole until it is converted and written as a row, and
+// max_record_fields fields of max_field_length would take 16 GiB.
+inline constexpr std::size_t max_record_length = 64 * 1048576;
+
 // Rules: records end at CR LF, a lone CR or a lone LF; fields are separated
 // by commas; nothing is trimmed. A field that begins with a double quote is
 // quoted: it ends at the next undoubled quote, "" inside stands for one
@@ -33,7 +38,8 @@ inline constexpr std::size_t max_record_fields = 16384;
 // Throws run_error "NAME: line N, field F: byte 0xC3 is not ASCII" for a
 // byte from 0x80 to 0xFF ("byte 0xC3 on line M is not ASCII" when the byte
 // stands on a later line of a record than its first), "NAME: line N, field F:
-// a field is longer than 1 MiB" past max_field_length, and "NAME: line N: a
+// a field is longer than 1 MiB" past max_field_length, "NAME: line N: a
+// record is longer than 64 MiB" past max_record_length and "NAME: line N: a
 // record has more than 16384 fields" past max_record_fields. N is the line
 // of the file on which the record starts (every line end counts, also those
 // inside quotes), F the field's number in its record, from 1.
@@ -78,7 +84,7 @@ class csv_reader {
     if (field_ends_.size() == max_record_fields) fail("a record has more than 16384 fields", false);
     field_ends_.push_back(fields_.size());
   }
-  void check_field_length() const;
+  void check_lengths() const;
   [[noreturn]] void fail_not_ascii(unsigned char byte) const;
   // "NAME: line N: what", or "NAME: line N, field F: what" for the field
   // being read when `in_field`.

@@ -243,6 +243,49 @@ TEST(CsvReader, FieldLengthLimit) {
 
 namespace {
 
+// A record is held whole until its row is written, so its fields together
+// are bounded too: exactly max_record_length bytes pass, one more fails,
+// wherever it comes from. The record is fed as 64 fields of 1 MiB, each in
+// the pieces given, without a copy of the whole.
+TEST(CsvReader, RecordLengthLimit) {
+  const std::size_t count = merge::max_record_length / merge::max_field_length;
+  const std::string mib(merge::max_field_length, 'x');
+  // Feeds "a\n", the widest record and `tail`; returns the total length of
+  // the last record's fields, or the message of the run_error.
+  const auto feed = [&](std::string_view tail, std::size_t piece) {
+    merge::csv_reader reader("t.csv");
+    std::size_t total = 0;
+    const auto read = [&](std::string_view input) {
+      while (reader.read(input)) {
+        total = 0;
+        for (std::size_t i = 0; i < reader.field_count(); ++i) total += reader.field(i).size();
+      }
+    };
+    try {
+      read("a\n");
+      for (std::size_t i = 0; i < count; ++i) {
+        if (i != 0) read(",");
+        for (std::size_t at = 0; at < mib.size(); at += piece) {
+          read(std::string_view(mib).substr(at, piece));
+        }
+      }
+      read(tail);
+      if (reader.finish()) read("");
+    } catch (const run_error& e) {
+      return std::string(e.what());
+    }
+    return std::to_string(total);
+  };
+  const std::string too_long = "t.csv: line 2: a record is longer than 64 MiB";
+  // Each case holds 64 MiB, so each runs in one chunking only.
+  EXPECT_EQ(feed("\n", merge::max_field_length), std::to_string(merge::max_record_length));
+  EXPECT_EQ(feed(",y\n", 100000), too_long);
+  EXPECT_EQ(feed(",\"\"\"\"", 65536), too_long);
+  EXPECT_EQ(feed(",\"\r\n\"", merge::max_field_length), too_long);
+  // Commas alone add no bytes.
+  EXPECT_EQ(feed(",,,\n", 65536), std::to_string(merge::max_record_length));
+}
+
 TEST(CsvReader, FieldCountLimit) {
   const std::string too_many = "t.csv: line 2: a record has more than 16384 fields";
   std::string widest(merge::max_record_fields - 1, ',');  // 16384 empty fields

@@ -133,7 +133,8 @@ std::string hex_digits(std::string_view digits, int base) {
 std::uint64_t hex_bit_length(std::string_view hex) {
   const int first = digit_value(hex[0]);
   if (first == 0) return 0;
-  return 4 * (hex.size() - 1) + static_cast<std::uint64_t>(std::bit_width(static_cast<unsigned>(first)));
+  const auto top_bits = static_cast<std::uint64_t>(std::bit_width(static_cast<unsigned>(first)));
+  return 4 * (hex.size() - 1) + top_bits;
 }
 
 std::uint64_t min_decimal_length(std::uint64_t bits) {

@@ -68,9 +68,10 @@ class parser {
 
   // An operator read by parse_binary that waits for its right operand.
   struct pending_operator {
-    node n;     // unary: text; binary or comparison: text and left operand
-    int limit;  // the right operand takes the operators that bind above this
-    bool comparison = false;
+    std::string_view text;
+    std::uint32_t left = no_node;  // a binary operator's left operand
+    std::int8_t limit = 0;         // the right operand takes the operators that bind above this
+    node_kind kind = node_kind::unary;  // unary, binary or compare
   };
 
   // A conditional or lambda whose last part, an expression, is still to come.
@@ -323,12 +324,15 @@ std::uint32_t parser::parse_star_expression() {
 // operand binds everything tighter than the operator.
 std::uint32_t parser::parse_binary(int limit) {
   const std::size_t base = pending_.size();
-  const auto operand_limit = [&] { return pending_.size() == base ? limit : pending_.back().limit; };
+  const auto operand_limit = [&] {
+    return pending_.size() == base ? limit : int{pending_.back().limit};
+  };
   std::uint32_t chain = no_node;  // the comparison chain built last, which a comparison extends
   std::uint32_t chain_last = no_node;
   for (;;) {
     for (;;) {
       pending_operator prefix;
+      prefix.text = tok().text;
       if (is_kw("not")) {
         if (operand_limit() > not_priority) {  // a == not b
           fail();
@@ -340,8 +344,6 @@ std::uint32_t parser::parse_binary(int limit) {
       } else {
         break;
       }
-      prefix.n.kind = node_kind::unary;
-      prefix.n.text = tok().text;
       ++pos_;
       pending_.push_back(prefix);
     }
@@ -353,11 +355,10 @@ std::uint32_t parser::parse_binary(int limit) {
       if (op && op->left > operand_limit()) {
         pos_ += width;
         pending_operator binary;
-        binary.n.kind = node_kind::binary;
-        binary.n.text = op->op;
-        binary.n.a = operand;
-        binary.limit = op->right;
-        binary.comparison = op->left == comparison_priority;
+        binary.text = op->op;
+        binary.left = operand;
+        binary.limit = static_cast<std::int8_t>(op->right);
+        binary.kind = op->left == comparison_priority ? node_kind::compare : node_kind::binary;
         pending_.push_back(binary);
         break;  // on to its right operand
       }
@@ -372,19 +373,26 @@ std::uint32_t parser::parse_binary(int limit) {
 // The node of `op` with its right operand (its only one for a prefix).
 std::uint32_t parser::complete(const pending_operator& op, std::uint32_t operand,
                                std::uint32_t& chain, std::uint32_t& chain_last) {
-  if (!op.comparison) {
-    node n = op.n;
-    (n.kind == node_kind::unary ? n.a : n.b) = operand;
+  if (op.kind != node_kind::compare) {
+    node n;
+    n.kind = op.kind;
+    n.text = op.text;
+    if (op.kind == node_kind::unary) {
+      n.a = operand;
+    } else {
+      n.a = op.left;
+      n.b = operand;
+    }
     return add(n);
   }
-  const std::uint32_t left = op.n.a;
+  const std::uint32_t left = op.left;
   if (chain == no_node || chain != left) {  // a new chain, unless `left` is the one just built
     chain = add(node_kind::compare, left);
     chain_last = no_node;
   }
   node item;
   item.kind = node_kind::compare_item;
-  item.text = op.n.text;
+  item.text = op.text;
   item.a = operand;
   const std::uint32_t index = add(item);
   if (chain_last == no_node)

@@ -221,7 +221,8 @@ TEST_F(MergeFolder, PlacesAreLinesOfTheFile) {
 // that are no UTF-8 escaped, so the report stays one readable line.
 TEST_F(MergeFolder, FileNamesInMessagesStayOneLine) {
   write("bad\nname\x1B.csv", "2j\n");
-  EXPECT_EQ(merge_error(), "bad\\nname\\x1B.csv: line 1, field 1: 2j: a complex number cannot be stored in a cell");
+  EXPECT_EQ(merge_error(),
+            "bad\\nname\\x1B.csv: line 1, field 1: 2j: a complex number cannot be stored in a cell");
   fs::remove_all(folder_);
   fs::create_directory(folder_);
   write("caf\xE9 \xC3\xA9t\xC3\xA9.csv", "1\nx,\xFF\n");

@@ -1,7 +1,9 @@
 // Runs the built tool as a user would: in a folder, with typed lines piped in.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,9 +15,23 @@ struct tool_run {
   int exit_status = -1;  // exit code, or 128 + signal number
 };
 
+// How the tool's process is set up, beyond a plain start.
+struct tool_setup {
+  // RLIMIT_FSIZE in bytes: a write beyond it fails (SIGXFSZ is left at its
+  // default, as a shell leaves it, so the tool has to deal with it).
+  std::optional<std::uint64_t> file_size_limit;
+  // Runs the tool as this user and group, with no supplementary groups
+  // (needs root). The tool's exit status is 125 when they cannot be taken.
+  std::optional<unsigned> user_and_group;
+};
+
+// The exit status of a tool that could not take the user of its setup.
+inline constexpr int no_such_user_status = 125;
+
 // Starts the tool in `cwd`, writes `input` to its standard input, closes it,
 // and waits for the end.
-tool_run run_tool(const std::filesystem::path& cwd, const std::string& input);
+tool_run run_tool(const std::filesystem::path& cwd, const std::string& input,
+                  const tool_setup& setup = {});
 
 // A fresh, empty folder for one test; removed with its contents at the end.
 class scratch_folder {

@@ -6,12 +6,17 @@
 # 64 KiB and at 1 MiB, and prints the median wall times, the ratio 1 MiB /
 # 64 KiB (16 for a linear path, far above for a quadratic one: 256), the peak
 # memory at 1 MiB and how the merge ended there (saved, or the ERROR line).
+# The ratio is taken of the times less that of a merge of one tiny file
+# (start, listing, save), which would otherwise hide a quadratic path in a
+# small ratio. The inputs are written to /dev/shm where it exists, so that
+# the save's flush to disk does not swamp the times.
 #
 #   bench/complexity.sh [SHAPE...]      (all shapes by default;
 #                                        bench/out/build/complexity_gen --list)
 #   BENCH_RUNS=N      runs per shape and size (default 3)
 #   BENCH_TIMEOUT=S   a run taking longer is stopped and shown as ">S" (default 300)
 #   CSVMERGE=PATH     time this executable instead of building build/csvmerge
+#   BENCH_WORK=DIR    write the inputs below DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=bench/lib.sh
@@ -33,9 +38,16 @@ if [ ${#shapes[@]} -eq 0 ]; then
   mapfile -t shapes < <("$gen" --list | cut -f1)
 fi
 
-work=$PWD/$bench_out/complexity
+if [ -n "${BENCH_WORK:-}" ]; then
+  work=$(realpath "$BENCH_WORK")/csvmerge-complexity
+elif [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  work=/dev/shm/csvmerge-complexity-$$
+else
+  work=$PWD/$bench_out/complexity
+fi
 log=$work/run
 mkdir -p "$work"
+trap 'rm -rf "$work"' EXIT
 
 # time_merge FOLDER: merges the folder, answering the prompts; prints
 # "seconds peak_kb outcome", the outcome being "saved" or the ERROR message,
@@ -63,6 +75,17 @@ time_merge() {
 # Other work on the machine skews the times: the load averages go with the table.
 load_before=$(cut -d" " -f1-3 /proc/loadavg)
 declare -A secs kb outcome
+# The fixed cost of a merge: one file of one field.
+base_folder=$work/baseline
+mkdir -p "$base_folder"
+echo 1 >"$base_folder/x.csv"
+all_s=()
+for ((run = 1; run <= runs; run++)); do
+  read -r s _ < <(time_merge "$base_folder")
+  all_s+=("$s")
+done
+base=$(bench_median "${all_s[@]}")
+
 for shape in "${shapes[@]}"; do
   for bytes in 65536 1048576; do
     folder=$work/$shape-$bytes
@@ -88,12 +111,15 @@ done
 echo
 echo "csvmerge ($tool); medians of $runs runs; $(date '+%Y-%m-%d %H:%M')"
 echo "load average (1, 5, 15 min) before: $load_before; after: $(cut -d" " -f1-3 /proc/loadavg)"
+echo "inputs in $work; a merge of one tiny file takes $(bench_fixed2 "$base") s, less which the ratio is taken"
 echo
 printf '| %-18s | %9s | %9s | %7s | %8s | %s\n' shape "64 KiB s" "1 MiB s" ratio "peak MB" "outcome at 1 MiB"
 printf '|--------------------|-----------|-----------|---------|----------|------------------\n'
+# A time less the fixed cost, never below a millisecond.
+net() { awk -v t="$1" -v b="$base" 'BEGIN { d = t - b; print (d < 0.001 ? 0.001 : d) }'; }
 for shape in "${shapes[@]}"; do
   small=${secs[$shape.65536]} big=${secs[$shape.1048576]}
   printf '| %-18s | %9.3f | %9.3f | %7s | %8.1f | %s\n' "$shape" "$small" "$big" \
-    "$(bench_ratio "$big" "$small")" \
+    "$(bench_ratio "$(net "$big")" "$(net "$small")")" \
     "$(awk -v k="${kb[$shape.1048576]}" 'BEGIN { print k / 1024 }')" "${outcome[$shape.1048576]}"
 done

@@ -11,8 +11,10 @@ packages=(g++ cmake make pkg-config zlib1g-dev unicode-data)
 # gnumeric (ssconvert) and xlsx2csv need none of them.
 lean=()
 if [ "${1:-run}" = test ]; then
-  # groff checks the manual page; dpkg-dev and file let cpack make the .deb.
-  packages+=(libgtest-dev libzip-dev libpugixml-dev libreoffice-calc-nogui groff-base dpkg-dev file)
+  # groff checks the manual page; dpkg-dev and file let cpack make the .deb;
+  # clang-14 and libclang-rt-14-dev build the fuzz targets (libFuzzer).
+  packages+=(libgtest-dev libzip-dev libpugixml-dev libreoffice-calc-nogui groff-base dpkg-dev file
+             clang-14 libclang-rt-14-dev)
   lean+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 gnumeric xlsx2csv)
 fi
 

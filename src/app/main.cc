@@ -54,6 +54,10 @@ void install_interrupt_handlers() {
   action.sa_handler = on_interrupt;
   sigemptyset(&action.sa_mask);
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(s, &action, nullptr);
+  // A file size limit (ulimit -f) reached by the save must fail the write,
+  // which ends the attempt and removes the temporary file, rather than kill
+  // the program and leave that file in the user's folder.
+  signal(SIGXFSZ, SIG_IGN);
 }
 #endif
 

@@ -41,14 +41,25 @@ bool is_hex(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
+// Whether the character at i is itself written as an escape _xHHHH_: a C0
+// control other than tab, LF and CR, or U+FFFE or U+FFFF (EF BF BE, EF BF BF).
+bool written_as_escape(std::string_view s, std::size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x20) return c != '\t' && c != '\n' && c != '\r';
+  return c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
+         (static_cast<unsigned char>(s[i + 2]) == 0xBE || static_cast<unsigned char>(s[i + 2]) == 0xBF);
+}
+
 // An underscore at i that begins "_x", one to four hex digits and "_". The
 // escape has exactly four digits, but readers differ: some decode a capital
-// X too, and some decode fewer digits, so every such look-alike counts.
+// X too, and some decode fewer digits, so every such look-alike counts. The
+// closing "_" may also come from the escape of the next character: the text
+// "_x0041" before U+0001 comes out as "_x0041_x0001_".
 bool starts_escape_pattern(std::string_view s, std::size_t i) {
   if (i + 3 >= s.size() || (s[i + 1] != 'x' && s[i + 1] != 'X')) return false;
   std::size_t j = i + 2;
   while (j < s.size() && j < i + 6 && is_hex(s[j])) ++j;
-  return j > i + 2 && j < s.size() && s[j] == '_';
+  return j > i + 2 && j < s.size() && (s[j] == '_' || written_as_escape(s, j));
 }
 
 bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }

@@ -128,7 +128,7 @@ TEST(Tool, OutOfMemoryIsAFailedAttempt) {
   scratch_folder small("fits");
   small.write("s.csv", "1\n");
   auto run = run_tool(big.path(), big.path().string() + "\n" + small.path().string() + "\n\n",
-                      {}, e2e::tool_limits{64 << 20});
+                      {}, e2e::tool_setup{.address_space = 64 << 20});
   std::string outpath;
   std::string tail = success_tail(run.out, &outpath);
   ASSERT_NE(tail, "") << run.out << run.err;

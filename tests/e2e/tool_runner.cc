@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,7 +15,7 @@
 namespace e2e {
 
 tool_run run_tool(const std::filesystem::path& cwd, const std::string& input,
-                  const std::vector<std::string>& arguments, const tool_limits& limits) {
+                  const std::vector<std::string>& arguments, const tool_setup& setup) {
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
   std::vector<char*> argv{const_cast<char*>(CSVMERGE_EXE)};
@@ -25,10 +27,19 @@ tool_run run_tool(const std::filesystem::path& cwd, const std::string& input,
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    if (setup.file_size_limit) {
+      signal(SIGXFSZ, SIG_DFL);
+      const rlimit limit{*setup.file_size_limit, *setup.file_size_limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    if (setup.user_and_group) {
+      const unsigned id = *setup.user_and_group;
+      if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0) _exit(no_such_user_status);
+    }
     if (chdir(cwd.c_str()) != 0) _exit(126);
-    if (limits.address_space != 0) {
-      const rlimit limit{limits.address_space, limits.address_space};
-      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+    if (setup.address_space) {
+      const rlimit limit{*setup.address_space, *setup.address_space};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
     }
     execv(CSVMERGE_EXE, argv.data());
     _exit(127);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,16 +15,26 @@ struct tool_run {
   int exit_status = -1;  // exit code, or 128 + signal number
 };
 
-// Limits the tool runs under; 0 leaves one as it is.
-struct tool_limits {
-  std::uint64_t address_space = 0;  // bytes of virtual memory (RLIMIT_AS)
+// How the tool's process is set up, beyond a plain start.
+struct tool_setup {
+  // RLIMIT_FSIZE in bytes: a write beyond it fails (SIGXFSZ is left at its
+  // default, as a shell leaves it, so the tool has to deal with it).
+  std::optional<std::uint64_t> file_size_limit;
+  // Runs the tool as this user and group, with no supplementary groups
+  // (needs root). The tool's exit status is 125 when they cannot be taken.
+  std::optional<unsigned> user_and_group;
+  // RLIMIT_AS in bytes: the virtual memory the tool may take.
+  std::optional<std::uint64_t> address_space;
 };
 
-// Starts the tool in `cwd` with `arguments` and under `limits`, writes
+// The exit status of a tool that could not take the user of its setup.
+inline constexpr int no_such_user_status = 125;
+
+// Starts the tool in `cwd` with `arguments` and as `setup` says, writes
 // `input` to its standard input, closes it, and waits for the end.
 tool_run run_tool(const std::filesystem::path& cwd, const std::string& input,
                   const std::vector<std::string>& arguments = {},
-                  const tool_limits& limits = {});
+                  const tool_setup& setup = {});
 
 // A fresh, empty folder for one test; removed with its contents at the end.
 class scratch_folder {

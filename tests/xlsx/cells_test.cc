@@ -64,6 +64,10 @@ const std::string texts[] = {
     "__x0041__x00e9_",
     "x_xABCD_y",
     "_x005F_",
+    // The escape of what follows would complete the pattern: _x0041_x0001_.
+    "_x0041\x01_x0041\x1F",
+    "_X41\x02",
+    "_xABCD\xEF\xBF\xBE",
     "caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80",
     "\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD",  // U+FFFE U+FFFF U+FFFD
     "",

@@ -1,0 +1,92 @@
+// A second reading of comma-separated text for the fuzz targets: the rules
+// written out plainly, one byte at a time over the whole input, with none of
+// the production reader's states, runs or buffers. The targets hold the two
+// side by side.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fuzz {
+
+using record = std::vector<std::string>;
+
+struct csv_reading {
+  std::vector<record> records;
+  // The input holds a byte beyond ASCII: reading fails there, and `records`
+  // holds the records that a line end completed before that byte.
+  bool not_ascii = false;
+};
+
+// Records end at CR LF, a lone CR or a lone LF; a field that begins with a
+// double quote runs to the next undoubled quote, "" inside being one quote
+// and every line end inside one LF; bytes after the closing quote join the
+// field up to the next comma or line end; an empty line is a record without
+// fields; the input may end without a line end, also inside quotes.
+inline csv_reading read_csv_model(std::string_view input) {
+  csv_reading out;
+  std::size_t stop = 0;
+  while (stop < input.size() && static_cast<unsigned char>(input[stop]) < 0x80) ++stop;
+  out.not_ascii = stop != input.size();
+  const std::string_view text = input.substr(0, stop);
+
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  auto is_line_end = [&](std::size_t k) { return text[k] == '\r' || text[k] == '\n'; };
+  // Steps over the line end at i (CR LF counts once).
+  auto skip_line_end = [&] {
+    if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+    ++i;
+  };
+
+  while (i < n) {
+    record r;
+    if (is_line_end(i)) {  // an empty line
+      skip_line_end();
+      out.records.push_back(r);
+      continue;
+    }
+    bool ended_by_line_end = false;
+    for (;;) {  // one field per turn, i at its first byte (or at the end)
+      std::string field;
+      if (i < n && text[i] == '"') {
+        ++i;
+        while (i < n) {
+          if (text[i] == '"') {
+            if (i + 1 < n && text[i + 1] == '"') {
+              field += '"';
+              i += 2;
+              continue;
+            }
+            ++i;
+            break;
+          }
+          if (is_line_end(i)) {
+            field += '\n';
+            skip_line_end();
+            continue;
+          }
+          field += text[i++];
+        }
+      }
+      while (i < n && text[i] != ',' && !is_line_end(i)) field += text[i++];
+      r.push_back(field);
+      if (i == n) break;
+      if (text[i] == ',') {
+        ++i;
+        continue;  // a comma at the very end still leaves an empty last field
+      }
+      skip_line_end();
+      ended_by_line_end = true;
+      break;
+    }
+    // Where a byte beyond ASCII follows, a record that no line end completed
+    // is never read.
+    if (ended_by_line_end || !out.not_ascii) out.records.push_back(r);
+  }
+  return out;
+}
+
+}  // namespace fuzz

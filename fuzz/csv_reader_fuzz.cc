@@ -1,0 +1,134 @@
+// The CSV reader fed one input in several chunkings: whole, one byte at a
+// time, and in blocks of sizes drawn from the input itself, empty blocks
+// included. Every chunking must yield the same records and the same failure,
+// and those must be what the plain second reading of csv_model.h finds.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "csv_model.h"
+#include "merge/csv_reader.h"
+#include "run_error.h"
+
+namespace {
+
+struct reading {
+  std::vector<fuzz::record> records;
+  std::optional<std::string> failure;  // the run_error's message
+  bool operator==(const reading&) const = default;
+};
+
+void take_record(const merge::csv_reader& reader, reading& out) {
+  fuzz::record r;
+  for (std::size_t i = 0; i < reader.field_count(); ++i) r.emplace_back(reader.field(i));
+  out.records.push_back(std::move(r));
+}
+
+// Reads `input` handing the reader blocks of the sizes `next_size` gives.
+template <typename Sizes>
+reading read_in_blocks(std::string_view input, Sizes next_size) {
+  reading out;
+  merge::csv_reader reader("fuzz.csv");
+  try {
+    while (!input.empty()) {
+      const std::size_t size = std::min(next_size(), input.size());
+      std::string_view block = input.substr(0, size);
+      // A copy of its own, so that a read past the block's end is caught.
+      const std::string copy(block);
+      std::string_view rest(copy);
+      while (reader.read(rest)) take_record(reader, out);
+      if (!rest.empty()) {
+        std::fprintf(stderr, "read() returned false with %zu bytes left\n", rest.size());
+        std::abort();
+      }
+      input.remove_prefix(size);
+    }
+    if (reader.finish()) take_record(reader, out);
+  } catch (const run_error& e) {
+    out.failure = e.what();
+  }
+  return out;
+}
+
+std::string show(const reading& r) {
+  std::string s;
+  for (const fuzz::record& rec : r.records) {
+    s += "[";
+    for (const std::string& f : rec) {
+      s += "<";
+      for (char c : f) {
+        if (c >= 0x20 && c < 0x7f) {
+          s += c;
+        } else {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+          s += hex;
+        }
+      }
+      s += ">";
+    }
+    s += "]\n";
+  }
+  s += r.failure ? "failure: " + *r.failure + "\n" : "no failure\n";
+  return s;
+}
+
+[[noreturn]] void disagree(const char* what, const reading& a, const reading& b) {
+  std::fprintf(stderr, "%s\n--- first:\n%s--- second:\n%s", what, show(a).c_str(),
+               show(b).c_str());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+  const reading whole = read_in_blocks(input, [&] { return input.size() + 1; });
+  const reading bytes = read_in_blocks(input, [] { return std::size_t{1}; });
+  if (!(bytes == whole)) disagree("one byte at a time differs from the whole input", bytes, whole);
+
+  // Blocks of 0 to 16 bytes, their sizes drawn from a hash of the input so
+  // that a finding reproduces from its file alone.
+  std::uint64_t state = 14695981039346656037u;  // FNV-1a
+  for (char c : input) state = (state ^ static_cast<unsigned char>(c)) * 1099511628211u;
+  auto next = [&state] {  // splitmix64
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+  };
+  for (std::size_t largest : {3, 16, 16}) {
+    const reading blocks = read_in_blocks(input, [&] { return next() % (largest + 1); });
+    if (!(blocks == whole)) disagree("random blocks differ from the whole input", blocks, whole);
+  }
+
+  // The plain reading. A byte beyond ASCII fails the read where it stands;
+  // nothing else can fail an input this far below the reader's limits of
+  // field length and field count. Past them, the reader may fail earlier,
+  // but only after records that the plain reading has as well.
+  const fuzz::csv_reading model = fuzz::read_csv_model(input);
+  reading expected{model.records, std::nullopt};
+  if (model.not_ascii) expected.failure = "(a byte beyond ASCII)";
+  const bool within_limits = input.size() < 16384;
+  if (!whole.failure || within_limits) {
+    if (whole.records != model.records || whole.failure.has_value() != model.not_ascii) {
+      disagree("the reader differs from the plain reading", whole, expected);
+    }
+  } else if (whole.records.size() > model.records.size() ||
+             !std::equal(whole.records.begin(), whole.records.end(), model.records.begin())) {
+    disagree("the records before the failure differ from the plain reading", whole, expected);
+  }
+  if (whole.failure && (whole.failure->find('\n') != std::string::npos ||
+                        whole.failure->find("fuzz.csv") == std::string::npos)) {
+    std::fprintf(stderr, "a message that does not name the file in one line: %s\n",
+                 whole.failure->c_str());
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,265 @@
+// The whole merge of one file: the input is written as x.csv into a folder of
+// its own, merge_folder runs over it, and the saved workbook is read back by
+// the independent reader of tests/support. A failed attempt must be a
+// run_error with a cause that the input shows, and must leave the folder
+// holding x.csv alone. A saved workbook must hold one worksheet "x" with one
+// row per record of the plain reading (csv_model.h), and every cell that a
+// field's conversion determines cheaply must read back as that field says.
+#include <dirent.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "csv_model.h"
+#include "literal/convert.h"
+#include "literal/field_value.h"
+#include "merge/merge_folder.h"
+#include "run_error.h"
+#include "xlsx_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One folder for the whole run, on a memory file system where there is one:
+// every save flushes its file to disk, which a disk makes slow.
+const fs::path& work_folder() {
+  static const fs::path folder = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = fs::is_directory("/dev/shm") ? "/dev/shm" : tmp ? tmp : "/tmp";
+    std::string pattern = base + "/csvmerge-fuzz-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(work_folder(), ec);
+    });
+    return fs::path(pattern);
+  }();
+  return folder;
+}
+
+std::set<std::string> entries(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::abort();
+}
+
+std::string show(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    if (c >= 0x20 && c < 0x7f) {
+      out += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// UTF-16 code units of a UTF-8 text, as a cell's length limit counts them.
+std::size_t utf16_units(std::string_view s) {
+  std::size_t units = 0;
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+bool has_surrogate(std::string_view s) {
+  for (std::size_t i = 0; i + 1 < s.size(); ++i)
+    if (static_cast<unsigned char>(s[i]) == 0xED && static_cast<unsigned char>(s[i + 1]) >= 0xA0)
+      return true;
+  return false;
+}
+
+std::string latin1_to_utf8(std::string_view bytes) {
+  std::string out;
+  for (char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out += ch;
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Whether no cell can hold what the field converts to, so that the attempt
+// may fail on it: a conversion that throws, a kind that is refused, or a
+// text that is too long or holds a lone surrogate.
+bool may_fail(std::string_view field) {
+  std::optional<literal::field_value> v;
+  try {
+    v = literal::convert_field(field);
+  } catch (const run_error&) {
+    return true;
+  }
+  std::string text;
+  if (!v) {
+    text = field;
+  } else if (const auto* t = std::get_if<literal::text_value>(&v->v)) {
+    text = t->utf8;
+  } else if (const auto* b = std::get_if<literal::bytes_value>(&v->v)) {
+    text = latin1_to_utf8(b->bytes);
+  } else {
+    return std::holds_alternative<literal::complex_value>(v->v) ||
+           std::holds_alternative<literal::ellipsis_value>(v->v) ||
+           std::holds_alternative<literal::container_value>(v->v);
+  }
+  return utf16_units(text) > 32767 || has_surrogate(text);
+}
+
+// The cells that a field may become: none of `choices` means no cell; a
+// number is compared as a double, since the writer chooses its digits.
+struct expected_cell {
+  std::vector<test_support::read_cell> choices;
+  std::optional<double> number;
+};
+
+expected_cell expect(std::string_view field) {
+  const std::optional<literal::field_value> v = literal::convert_field(field);
+  auto text_cell = [](const std::string& t) {
+    // An empty text may be written as an empty cell or left out.
+    return expected_cell{{{"s", t}}, std::nullopt};
+  };
+  if (!v) return text_cell(std::string(field));
+  return std::visit(
+      [&](const auto& x) -> expected_cell {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, literal::integer_value>) {
+          const std::string digits = (x.negative ? "-" : "") + x.digits;
+          // Beyond 2^53 a number would round, so the digits may be a text.
+          return {{{"n", digits}, {"s", digits}}, std::nullopt};
+        } else if constexpr (std::is_same_v<T, double>) {
+          if (std::isinf(x)) return {{{"s", x < 0 ? "-inf" : "inf"}}, std::nullopt};
+          return {{}, x};
+        } else if constexpr (std::is_same_v<T, bool>) {
+          return {{{"b", x ? "1" : "0"}}, std::nullopt};
+        } else if constexpr (std::is_same_v<T, literal::none_value>) {
+          return {{}, std::nullopt};
+        } else if constexpr (std::is_same_v<T, literal::text_value>) {
+          return text_cell(x.utf8);
+        } else if constexpr (std::is_same_v<T, literal::bytes_value>) {
+          return text_cell(latin1_to_utf8(x.bytes));
+        } else {
+          fail("a value that no cell can hold was saved: " + literal::dump(*v));
+        }
+      },
+      v->v);
+}
+
+void check_workbook(const std::string& outpath, const std::vector<fuzz::record>& records) {
+  test_support::read_workbook book;
+  try {
+    book = test_support::read_xlsx(outpath);
+  } catch (const std::exception& e) {
+    fail(std::string("the saved workbook cannot be read back: ") + e.what());
+  }
+  if (book.sheets.size() != 1 || book.sheets[0].title != "x") fail("not one worksheet titled x");
+  const test_support::read_sheet& sheet = book.sheets[0];
+  if (sheet.rows.size() != records.size()) {
+    fail("the worksheet holds " + std::to_string(sheet.rows.size()) + " rows for " +
+         std::to_string(records.size()) + " records");
+  }
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    const auto& row = sheet.rows[r];
+    if (!row.empty() && row.rbegin()->first > records[r].size()) {
+      fail("row " + std::to_string(r + 1) + " has a cell beyond its record's fields");
+    }
+    for (std::size_t f = 0; f < records[r].size(); ++f) {
+      const expected_cell want = expect(records[r][f]);
+      const auto cell = row.find(static_cast<std::uint32_t>(f + 1));
+      bool ok;
+      if (want.number) {
+        ok = cell != row.end() && cell->second.type == "n" &&
+             std::strtod(cell->second.value.c_str(), nullptr) == *want.number &&
+             std::signbit(std::strtod(cell->second.value.c_str(), nullptr)) ==
+                 std::signbit(*want.number);
+      } else if (cell == row.end()) {
+        // An empty text may be left out as well as written.
+        ok = want.choices.empty() || (want.choices.size() == 1 && want.choices[0].value.empty());
+      } else {
+        ok = false;
+        for (const auto& c : want.choices) ok = ok || c == cell->second;
+      }
+      if (!ok) {
+        fail("row " + std::to_string(r + 1) + ", field " + std::to_string(f + 1) + " [" +
+             show(records[r][f]) + "] reads back as " +
+             (cell == row.end() ? "no cell"
+                                : cell->second.type + " [" + show(cell->second.value) + "]"));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fs::path& folder = work_folder();
+  for (const auto& e : fs::directory_iterator(folder)) fs::remove_all(e.path());
+  {
+    std::ofstream file(folder / "x.csv", std::ios::binary);
+    file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const fuzz::csv_reading model = fuzz::read_csv_model(input);
+
+  std::string outpath;
+  try {
+    outpath = merge::merge_folder(folder.string());
+  } catch (const run_error& e) {
+    const std::string message = e.what();
+    if (message.find('\n') != std::string::npos || message.find("x.csv") == std::string::npos) {
+      fail("a message that does not name the file in one line: " + show(message));
+    }
+    if (entries(folder) != std::set<std::string>{"x.csv"}) fail("a failed attempt left files behind");
+    bool cause = model.not_ascii;
+    for (const fuzz::record& r : model.records) {
+      if (cause) break;
+      if (r.size() > 16384) cause = true;
+      for (const std::string& field : r) {
+        if (field.size() > 1048576 || may_fail(field)) {
+          cause = true;
+          break;
+        }
+      }
+    }
+    if (!cause) fail("the attempt failed without a cause in the input: " + show(message));
+    return 0;
+  }
+
+  if (model.not_ascii) fail("a file with a byte beyond ASCII was merged");
+  const fs::path saved(outpath);
+  if (saved.parent_path() != folder ||
+      entries(folder) != std::set<std::string>{"x.csv", saved.filename().string()}) {
+    fail("the folder does not hold x.csv and the workbook alone after a merge");
+  }
+  check_workbook(outpath, model.records);
+  return 0;
+}

@@ -17,13 +17,14 @@ enum byte_class : std::uint8_t {
   entity,      // & < > CR (and in attributes " tab LF)
   underscore,  // may start a literal _xHHHH_
   multibyte,   // a UTF-8 lead or stray continuation byte
+  line_feed,   // copied as it is, but the scan notes the line break
 };
 
 constexpr std::array<byte_class, 256> make_table(bool attribute) {
   std::array<byte_class, 256> t{};
   for (int c = 0; c < 0x20; ++c) t[c] = control;
   t['\t'] = attribute ? entity : ordinary;
-  t['\n'] = attribute ? entity : ordinary;
+  t['\n'] = attribute ? entity : line_feed;
   t['\r'] = entity;
   t['&'] = entity;
   t['<'] = entity;
@@ -72,6 +73,10 @@ void append_escaped(std::string& out, std::string_view s,
     const char c = s[i];
     switch (table[static_cast<unsigned char>(c)]) {
       case ordinary:
+        break;
+      case line_feed:
+        out += c;
+        ++i;
         break;
       case control:
         append_code_escape(out, static_cast<unsigned char>(c));
@@ -129,8 +134,15 @@ text_scan scan_text(std::string_view s) {
     switch (text_table[static_cast<unsigned char>(s[i])]) {
       case ordinary:
         break;
-      case control:
+      case line_feed:
+        r.line_break = true;
+        ++units;
+        ++i;
+        break;
       case entity:
+        if (s[i] == '\r') r.line_break = true;
+        [[fallthrough]];
+      case control:
         r.plain = false;
         ++units;
         ++i;

@@ -10,7 +10,7 @@ packages=(g++ cmake make pkg-config zlib1g-dev unicode-data)
 # wine, which runs the Windows executable in a test, need none of them.
 lean=()
 if [ "${1:-run}" = test ]; then
-  packages+=(libgtest-dev libzip-dev libpugixml-dev libreoffice-calc-nogui)
+  packages+=(libgtest-dev libzip-dev libpugixml-dev libreoffice-calc-nogui poppler-utils)
   lean+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64)
 fi
 

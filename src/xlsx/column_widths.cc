@@ -7,6 +7,8 @@
 
 namespace xlsx {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 // The maximum digit width of Calibri 11 in pixels, and what the width rule
@@ -42,6 +44,21 @@ constexpr code_range wide_ranges[] = {
     {0xFFE0, 0xFFE6},   {0x16FE0, 0x18CFF}, {0x1B000, 0x1B2FF}, {0x1F300, 0x1F64F},
     {0x1F680, 0x1F6FF}, {0x1F900, 0x1FAFF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
 };
+
+// Appends a width of `width_256` 256ths as a decimal number, exactly: a
+// 256th is 390625 hundred-millionths, so eight decimals always suffice.
+void append_width(std::string& out, std::uint32_t width_256) {
+  char digits[16];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, width_256 / 256).ptr - digits);
+  std::uint32_t fraction = width_256 % 256 * 390625;
+  if (fraction == 0) return;
+  char decimals[8];
+  for (int i = 7; i >= 0; --i, fraction /= 10) decimals[i] = static_cast<char>('0' + fraction % 10);
+  std::size_t n = sizeof decimals;
+  while (decimals[n - 1] == '0') --n;
+  out += '.';
+  out.append(decimals, n);
+}
 
 bool is_wide(char32_t c) {
   if (c < wide_ranges[0].first) return false;
@@ -98,21 +115,20 @@ void column_widths::append_cols(std::string& out) const {
     std::size_t last = first;
     while (last + 1 < n && widest_[last + 1] != 0 && width_of(last + 1) == width) ++last;
     if (!any) {
-      out += "<cols>";
+      out += "<cols>"sv;
       any = true;
     }
-    char number[24];
-    out += "<col min=\"";
+    char number[16];
+    out += "<col min=\""sv;
     out.append(number, std::to_chars(number, number + sizeof number, first + 1).ptr - number);
-    out += "\" max=\"";
+    out += "\" max=\""sv;
     out.append(number, std::to_chars(number, number + sizeof number, last + 1).ptr - number);
-    out += "\" width=\"";
-    // A whole number of 256ths: its shortest decimal text is exact.
-    out.append(number, std::to_chars(number, number + sizeof number, width / 256.0).ptr - number);
-    out += "\" customWidth=\"1\"/>";
+    out += "\" width=\""sv;
+    append_width(out, width);
+    out += "\" customWidth=\"1\"/>"sv;
     first = last;
   }
-  if (any) out += "</cols>";
+  if (any) out += "</cols>"sv;
 }
 
 }  // namespace xlsx

@@ -46,7 +46,8 @@ class column_widths {
   void note(std::uint32_t column, std::size_t chars) {
     if (widest_.size() < column) widest_.resize(column, 0);
     // Stored as 1 + chars, 0 meaning no cell; the cap bounds the byte.
-    const auto stored = static_cast<std::uint8_t>(1 + (chars < max_width_chars ? chars : max_width_chars));
+    const std::size_t capped = chars < max_width_chars ? chars : max_width_chars;
+    const auto stored = static_cast<std::uint8_t>(1 + capped);
     if (widest_[column - 1] < stored) widest_[column - 1] = stored;
   }
 

@@ -16,6 +16,9 @@
 
 namespace xlsx {
 
+// Literals as string_view, so that choosing one costs no strlen.
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr std::string_view sheet_head =
@@ -153,9 +156,9 @@ status worksheet::add_integer(bool negative, std::string_view digits) {
   // The digits as they are: a reader takes them for the same double that
   // add_number would write in its shortest form.
   if (digits.size() < long_integer_digits) {
-    open_cell(out, minus ? "><v>-" : "><v>");
+    open_cell(out, minus ? "><v>-"sv : "><v>"sv);
   } else {
-    open_cell(out, minus ? " s=\"1\"><v>-" : " s=\"1\"><v>");
+    open_cell(out, minus ? " s=\"1\"><v>-"sv : " s=\"1\"><v>"sv);
   }
   out += digits;
   out += "</v></c>";
@@ -167,7 +170,7 @@ status worksheet::add_integer(bool negative, std::string_view digits) {
 status worksheet::add_boolean(bool value) {
   if (status s = check_cell(); s != status::ok) return s;
   std::string& out = stream_.buffer();
-  open_cell(out, value ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>");
+  open_cell(out, value ? " t=\"b\"><v>1</v></c>"sv : " t=\"b\"><v>0</v></c>"sv);
   if (measuring_) widths_.note(columns_, value ? 4 : 5);  // TRUE, FALSE
   written();
   return status::ok;
@@ -182,15 +185,18 @@ status worksheet::add_text(std::string_view utf8) {
     char digits[16];
     const std::size_t n = std::to_chars(digits, digits + sizeof digits, *index).ptr - digits;
     // The style belongs to the cell, so a shared text has it too.
-    open_cell(out, scan.line_break ? " s=\"2\" t=\"s\"><v>" : " t=\"s\"><v>");
+    open_cell(out, scan.line_break ? " s=\"2\" t=\"s\"><v>"sv : " t=\"s\"><v>"sv);
     out.append(digits, n);
     out += "</v></c>";
   } else {
-    open_cell(out, scan.line_break ? " s=\"2\" t=\"inlineStr\"><is>" : " t=\"inlineStr\"><is>");
+    open_cell(out, scan.line_break ? " s=\"2\" t=\"inlineStr\"><is>"sv : " t=\"inlineStr\"><is>"sv);
     append_t_element(out, utf8, scan);
     out += "</is></c>";
   }
-  if (measuring_) widths_.note(columns_, text_width(utf8));
+  if (measuring_) {
+    // An ASCII text of one line takes a character per byte.
+    widths_.note(columns_, scan.ascii && !scan.line_break ? utf8.size() : text_width(utf8));
+  }
   written();
   return status::ok;
 }

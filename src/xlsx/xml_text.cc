@@ -153,6 +153,7 @@ text_scan scan_text(std::string_view s) {
         ++i;
         break;
       case multibyte: {
+        r.ascii = false;
         const utf8_sequence seq = decode_utf8(s, i);
         if (!seq.valid) return {status::invalid_utf8, false, false};
         if (is_surrogate(seq.code)) return {status::unpaired_surrogate, false, false};

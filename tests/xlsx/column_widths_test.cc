@@ -161,8 +161,11 @@ TEST(ColumnWidths, EachKindOfCell) {
        "17.7109375"},
       {"-0", [](xlsx::workbook& b) { return b.add_integer(true, "0"); }, "9.140625"},
       {"FALSE", [](xlsx::workbook& b) { return b.add_boolean(false); }, "9.140625"},
-      {"wide", [](xlsx::workbook& b) { return b.add_text("\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD"
-                                                          "\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87"); },
+      {"wide",  // 中文 three times: six characters, each two wide
+       [](xlsx::workbook& b) {
+         return b.add_text("\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87"
+                           "\xE4\xB8\xAD\xE6\x96\x87");
+       },
        "13.7109375"},
       {"lines", [](xlsx::workbook& b) { return b.add_text("Delivered\nleave at the back door"); },
        "23.7109375"},

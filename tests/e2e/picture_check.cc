@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -52,6 +51,15 @@ double points(const std::string& length) {
   }
   const auto unit = per_unit.find(length.substr(used));
   return unit == per_unit.end() ? -1 : value * unit->second;
+}
+
+// Whether `text` is a run of at least `least` ASCII digits and nothing else.
+bool digits_only(const std::string& text, std::size_t least) {
+  if (text.size() < least) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
 }
 
 std::size_t characters(const std::string& utf8) {
@@ -111,13 +119,11 @@ int main(int argc, char** argv) {
   // of digits alone (the order numbers, the long integers).
   std::map<std::string, int> printed;
   double digit = 0;
-  static const std::regex digits("[0-9]{3,}");
-  static const std::regex long_digits("[0-9]{12,}");
   for (const auto& x : words.select_nodes("//word")) {
     const pugi::xml_node w = x.node();
     const std::string text = w.text().get();
     ++printed[text];
-    if (std::regex_match(text, digits)) {
+    if (digits_only(text, 3)) {
       const double width = w.attribute("xMax").as_double() - w.attribute("xMin").as_double();
       digit = std::max(digit, width / static_cast<double>(text.size()));
     }
@@ -162,7 +168,7 @@ int main(int argc, char** argv) {
           const pugi::xml_node style = styles[style_name];
           const std::string value = cell.attribute("office:value").value();
           if (std::string(cell.attribute("office:value-type").value()) == "float" &&
-              std::regex_match(value, long_digits)) {
+              digits_only(value, 12)) {
             ++long_integers;
             const pugi::xml_node format =
                 styles[style.attribute("style:data-style-name").value()];

@@ -2,8 +2,9 @@
 //
 // Rows go into the last added worksheet and are deflated as they come, on a
 // second thread, so until the save only compressed XML is held. A sheet's
-// first rows wait in its buffer until the column widths are fitted to them. Nothing touches the disk
-// before save(); a workbook dropped unsaved leaves no trace.
+// first rows wait in its buffer until the column widths are fitted to them.
+// Nothing touches the disk before save(); a workbook dropped unsaved leaves
+// no trace.
 #pragma once
 
 #include <cstdint>

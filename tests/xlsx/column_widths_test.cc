@@ -44,6 +44,13 @@ TEST(ColumnWidths, TextWidth) {
       {"\xF0\xA0\x80\x80", 2},         // U+20000, CJK extension B
       {"\xEF\xBF\xBF", 1},             // U+FFFF
       {"\xE4\xB8\xAD\n\xE4\xB8\xAD" "abc", 5},
+      {"a text of exactly 24 ch.", 24},
+      {"0123456789abcdef\nxy", 16},
+      {"ab\rcdefghij", 8},
+      {"first\nthe second line is longer", 25},
+      {"0123456789abcde\n", 15},
+      {"na\xC3\xAFve caf\xC3\xA9 au lait", 18},  // ï and é
+      {"01234567890123456789\xE4\xB8\xAD", 22},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

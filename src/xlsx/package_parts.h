@@ -4,7 +4,7 @@
 //   _rels/.rels                     -> xl/workbook.xml
 //   xl/workbook.xml                 the sheet titles, in order
 //   xl/_rels/workbook.xml.rels      -> worksheets/sheetN.xml, styles.xml
-//   xl/styles.xml                   one plain cell format
+//   xl/styles.xml                   the plain cell format and the two below
 //   xl/sharedStrings.xml            streamed (shared_strings.h); only when
 //                                   some cell refers to a shared text
 //   xl/worksheets/sheet1.xml ...    streamed (worksheet.h)
@@ -26,6 +26,14 @@ std::string package_rels_xml();
 std::string workbook_xml(const std::vector<std::string_view>& titles);
 std::string workbook_rels_xml(std::size_t sheet_count, bool shared_strings);
 std::string styles_xml();
+
+// The cell formats of styles_xml() beside the default (index 0, which a
+// cell without an s attribute has), as the s attribute of a cell refers to
+// them: an integer with every digit (the number format "0", where General
+// would show 12 digits and more in the exponent form), and text wrapped at
+// its line breaks.
+inline constexpr std::string_view whole_number_style = "1";
+inline constexpr std::string_view wrapped_text_style = "2";
 
 // "xl/worksheets/sheetN.xml" for N from 1.
 std::string worksheet_part_name(std::size_t number);

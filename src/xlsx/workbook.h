@@ -1,8 +1,10 @@
 // A streaming writer of Office Open XML spreadsheet workbooks (.xlsx).
 //
 // Rows go into the last added worksheet and are deflated as they come, on a
-// second thread, so until the save only compressed XML is held. Nothing touches the disk
-// before save(); a workbook dropped unsaved leaves no trace.
+// second thread, so until the save only compressed XML is held. A sheet's
+// first rows wait in its buffer until the column widths are fitted to them.
+// Nothing touches the disk before save(); a workbook dropped unsaved leaves
+// no trace.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +52,8 @@ class workbook {
 
   // Rows of the current worksheet. Between begin_row and end_row, each add_*
   // call fills the next column; add_empty leaves a column without a cell.
+  // Integers of 12 digits and more are shown with every digit, texts with
+  // a line break wrapped; every other cell has the default format.
   [[nodiscard]] status begin_row();
   [[nodiscard]] status add_empty();
   [[nodiscard]] status add_number(double value);  // finite values only

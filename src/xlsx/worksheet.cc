@@ -3,23 +3,36 @@
 // cell allocates. Doubles are formatted with to_chars; integers arrive as
 // digits and texts mostly become shared string indices. A cell's reference
 // is its column's letters and the row's digits, formatted once per row.
+// While the first rows are measured, each cell also notes its width; after
+// them a cell pays one test of a flag for it.
 #include "xlsx/worksheet.h"
 
 #include <cassert>
 #include <charconv>
 #include <cmath>
 
+#include "xlsx/package_parts.h"
 #include "xlsx/xml_text.h"
 
 namespace xlsx {
+
+// Literals as string_view, so that choosing one costs no strlen.
+using namespace std::string_view_literals;
 
 namespace {
 
 constexpr std::string_view sheet_head =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-    "<sheetData>";
+    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+constexpr std::string_view sheet_data = "<sheetData>";
 constexpr std::string_view sheet_tail = "</sheetData></worksheet>";
+
+// The cells' s attributes below spell out these indices.
+static_assert(whole_number_style == "1" && wrapped_text_style == "2");
+
+// Integers of this many digits and more show in the exponent form under
+// the General format, so they get the whole number style.
+constexpr std::size_t long_integer_digits = 12;
 
 }  // namespace
 
@@ -45,13 +58,29 @@ std::size_t column_letters(std::uint32_t column, char* out) {
 
 worksheet::worksheet(std::string title, std::string key, shared_strings& strings,
                      deflate_worker& worker)
-    : title_(std::move(title)), key_(std::move(key)), strings_(strings), stream_(worker) {
-  stream_.buffer() += sheet_head;
+    : title_(std::move(title)), key_(std::move(key)), strings_(strings), stream_(worker) {}
+
+void worksheet::end_measuring() {
+  std::string head(sheet_head);
+  widths_.append_cols(head);
+  widths_.clear();
+  head += sheet_data;
+  stream_.buffer().insert(0, head);
+  measuring_ = false;
+}
+
+void worksheet::piece_full() {
+  if (measuring_) end_measuring();
+  stream_.written();
 }
 
 status worksheet::begin_row() {
   if (in_row_) end_row();
   if (rows_ >= max_rows) return status::too_many_rows;
+  if (measuring_ && rows_ == measured_rows) {
+    end_measuring();
+    stream_.written();
+  }
   if (!live_) {
     stream_.buffer().reserve(deflate_stream::threshold + 1024);
     live_ = true;
@@ -113,7 +142,8 @@ status worksheet::add_number(double value) {
     out.append(digits, n);
     out += "</v></c>";
   }
-  stream_.written();
+  if (measuring_) widths_.note(columns_, general_number_width(std::string_view(digits, n)));
+  written();
   return status::ok;
 }
 
@@ -122,20 +152,27 @@ status worksheet::add_integer(bool negative, std::string_view digits) {
   assert(digits.size() == 1 || digits[0] != '0');
   if (status s = check_cell(); s != status::ok) return s;
   std::string& out = stream_.buffer();
+  const bool minus = negative && digits != "0";
   // The digits as they are: a reader takes them for the same double that
   // add_number would write in its shortest form.
-  open_cell(out, negative && digits != "0" ? "><v>-" : "><v>");
+  if (digits.size() < long_integer_digits) {
+    open_cell(out, minus ? "><v>-"sv : "><v>"sv);
+  } else {
+    open_cell(out, minus ? " s=\"1\"><v>-"sv : " s=\"1\"><v>"sv);
+  }
   out += digits;
   out += "</v></c>";
-  stream_.written();
+  if (measuring_) widths_.note(columns_, digits.size() + minus);
+  written();
   return status::ok;
 }
 
 status worksheet::add_boolean(bool value) {
   if (status s = check_cell(); s != status::ok) return s;
   std::string& out = stream_.buffer();
-  open_cell(out, value ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>");
-  stream_.written();
+  open_cell(out, value ? " t=\"b\"><v>1</v></c>"sv : " t=\"b\"><v>0</v></c>"sv);
+  if (measuring_) widths_.note(columns_, value ? 4 : 5);  // TRUE, FALSE
+  written();
   return status::ok;
 }
 
@@ -147,15 +184,20 @@ status worksheet::add_text(std::string_view utf8) {
   if (const std::optional<std::uint32_t> index = strings_.index_of(utf8, scan)) {
     char digits[16];
     const std::size_t n = std::to_chars(digits, digits + sizeof digits, *index).ptr - digits;
-    open_cell(out, " t=\"s\"><v>");
+    // The style belongs to the cell, so a shared text has it too.
+    open_cell(out, scan.line_break ? " s=\"2\" t=\"s\"><v>"sv : " t=\"s\"><v>"sv);
     out.append(digits, n);
     out += "</v></c>";
   } else {
-    open_cell(out, " t=\"inlineStr\"><is>");
+    open_cell(out, scan.line_break ? " s=\"2\" t=\"inlineStr\"><is>"sv : " t=\"inlineStr\"><is>"sv);
     append_t_element(out, utf8, scan);
     out += "</is></c>";
   }
-  stream_.written();
+  if (measuring_) {
+    // An ASCII text of one line takes a character per byte.
+    widths_.note(columns_, scan.ascii && !scan.line_break ? utf8.size() : text_width(utf8));
+  }
+  written();
   return status::ok;
 }
 
@@ -171,12 +213,13 @@ void worksheet::end_row() {
     out.append(row_digits_, row_digits_size_);
     out += "\"/>";
   }
-  stream_.written();
+  written();
   in_row_ = false;
 }
 
 void worksheet::suspend() {
   if (in_row_) end_row();
+  if (measuring_) end_measuring();
   stream_.suspend();
   live_ = false;
 }

@@ -4,12 +4,20 @@
 // Every row and cell carries its reference (<row r="7">, <c r="C7">): many
 // readers place cells by nothing else. An empty cell is left out; a row
 // without cells is still written as <row r="N"/>.
+//
+// Column widths are fitted to the first rows (column_widths.h). Since <cols>
+// stands before <sheetData>, those rows' XML is held in the stream's buffer
+// until they are measured; then the part's head with <cols> goes in front of
+// them and the sheet streams on without measuring. An integer of 12 digits
+// and more gets the whole number style, a text with a line break the
+// wrapped text style (package_parts.h); other cells have no style.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "xlsx/column_widths.h"
 #include "xlsx/deflate_stream.h"
 #include "xlsx/shared_strings.h"
 #include "xlsx/workbook.h"
@@ -22,6 +30,13 @@ std::size_t column_letters(std::uint32_t column, char* out);
 
 class worksheet {
  public:
+  // Widths are fitted to this many first rows, or to fewer when their XML
+  // fills a deflate piece first. A thousand rows hold the longest values a
+  // first look meets, and those of a typical export (ten to twenty columns)
+  // make about one piece, which the stream buffers anyway: holding them
+  // costs no memory and, past them, no time.
+  static constexpr std::uint32_t measured_rows = 1000;
+
   // Texts go to `strings` while it has room; both it and `worker` must
   // outlive the worksheet.
   worksheet(std::string title, std::string key, shared_strings& strings, deflate_worker& worker);
@@ -40,8 +55,8 @@ class worksheet {
   status add_text(std::string_view utf8);
   void end_row();
 
-  // Ends an open row, hands the XML to the deflate worker and frees the
-  // buffer until the next row.
+  // Ends an open row, ends the measuring if it still goes on, hands the
+  // XML to the deflate worker and frees the buffer until the next row.
   void suspend();
 
   // The part's entry data, complete with its closing tags (compressed
@@ -54,12 +69,23 @@ class worksheet {
   // Starts a cell in the next column: the row element if this is the
   // row's first cell, then "<c r=\"REF\"" and `rest` (such as " t=\"b\">").
   void open_cell(std::string& out, std::string_view rest);
+  // After each append: a full buffer becomes a piece, the measured rows
+  // getting their head first.
+  void written() {
+    if (stream_.buffer().size() >= deflate_stream::threshold) piece_full();
+  }
+  void piece_full();
+  // Puts the part's head, with the measured columns' widths, in front of
+  // the held rows and stops measuring.
+  void end_measuring();
 
   std::string title_;
   std::string key_;
   shared_strings& strings_;
   deflate_stream stream_;
   bool live_ = false;        // the stream's buffer is set up for writing
+  bool measuring_ = true;    // the head is not written yet: widths are noted
+  column_widths widths_;
   bool in_row_ = false;
   bool row_written_ = false;  // the <row> element has been opened
   std::uint32_t rows_ = 0;

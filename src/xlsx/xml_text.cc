@@ -17,13 +17,14 @@ enum byte_class : std::uint8_t {
   entity,      // & < > CR (and in attributes " tab LF)
   underscore,  // may start a literal _xHHHH_
   multibyte,   // a UTF-8 lead or stray continuation byte
+  line_feed,   // copied as it is, but the scan notes the line break
 };
 
 constexpr std::array<byte_class, 256> make_table(bool attribute) {
   std::array<byte_class, 256> t{};
   for (int c = 0; c < 0x20; ++c) t[c] = control;
   t['\t'] = attribute ? entity : ordinary;
-  t['\n'] = attribute ? entity : ordinary;
+  t['\n'] = attribute ? entity : line_feed;
   t['\r'] = entity;
   t['&'] = entity;
   t['<'] = entity;
@@ -87,6 +88,10 @@ void append_escaped(std::string& out, std::string_view s,
     switch (table[static_cast<unsigned char>(c)]) {
       case ordinary:
         break;
+      case line_feed:
+        out += c;
+        ++i;
+        break;
       case control:
         append_code_escape(out, static_cast<unsigned char>(c));
         ++i;
@@ -143,8 +148,15 @@ text_scan scan_text(std::string_view s) {
     switch (text_table[static_cast<unsigned char>(s[i])]) {
       case ordinary:
         break;
-      case control:
+      case line_feed:
+        r.line_break = true;
+        ++units;
+        ++i;
+        break;
       case entity:
+        if (s[i] == '\r') r.line_break = true;
+        [[fallthrough]];
+      case control:
         r.plain = false;
         ++units;
         ++i;
@@ -155,6 +167,7 @@ text_scan scan_text(std::string_view s) {
         ++i;
         break;
       case multibyte: {
+        r.ascii = false;
         const utf8_sequence seq = decode_utf8(s, i);
         if (!seq.valid) return {status::invalid_utf8, false, false};
         if (is_surrogate(seq.code)) return {status::unpaired_surrogate, false, false};

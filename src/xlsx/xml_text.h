@@ -19,6 +19,8 @@ struct text_scan {
   status result = status::ok;
   bool plain = true;         // nothing to escape: the bytes go out as they are
   bool outer_space = false;  // starts or ends with white space
+  bool line_break = false;   // holds a LF or a CR: shown on several lines
+  bool ascii = true;         // every byte below 0x80: one character each
 };
 
 // Checks that `utf8` is well-formed UTF-8 without surrogates and at most

@@ -342,6 +342,59 @@ TEST(CellNumber, IntegerDigits) {
   }
 }
 
+// Integers of 12 digits and more get style 1 (every digit shown), texts with
+// a line break style 2 (wrapped), shared or inline alike: the style belongs
+// to the cell. Every other cell has no style, and no value changes.
+TEST(CellStyle, LongIntegersAndLineBreaks) {
+  struct style_case {
+    const char* what;
+    status (*add)(xlsx::workbook&);
+    const char* style;  // "" for none
+    const char* value;
+  };
+  const style_case cases[] = {
+      {"11 digits", [](xlsx::workbook& b) { return b.add_integer(false, "99999999999"); }, "",
+       "99999999999"},
+      {"12 digits", [](xlsx::workbook& b) { return b.add_integer(false, "100000000000"); }, "1",
+       "100000000000"},
+      {"-12 digits", [](xlsx::workbook& b) { return b.add_integer(true, "123456789012"); }, "1",
+       "-123456789012"},
+      {"2^53", [](xlsx::workbook& b) { return b.add_integer(false, "9007199254740992"); }, "1",
+       "9007199254740992"},
+      {"float", [](xlsx::workbook& b) { return b.add_number(123456789012.0); }, "",
+       "123456789012"},
+      {"boolean", [](xlsx::workbook& b) { return b.add_boolean(true); }, "", "1"},
+      {"plain", [](xlsx::workbook& b) { return b.add_text("one line"); }, "", "one line"},
+      {"LF", [](xlsx::workbook& b) { return b.add_text("two\nlines"); }, "2", "two\nlines"},
+      {"CR LF", [](xlsx::workbook& b) { return b.add_text("a\r\nb"); }, "2", "a\r\nb"},
+      {"CR", [](xlsx::workbook& b) { return b.add_text("\r"); }, "2", "\r"},
+      {"LF at the end", [](xlsx::workbook& b) { return b.add_text("end\n"); }, "2", "end\n"},
+      {"escaped", [](xlsx::workbook& b) { return b.add_text("<a>\n_x0041_"); }, "2",
+       "<a>\n_x0041_"},
+      {"tab", [](xlsx::workbook& b) { return b.add_text("a\tb"); }, "", "a\tb"},
+  };
+  for (const bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared" : "inline");
+    xlsx::workbook book;
+    if (!shared) fill_shared_strings(book);
+    const std::string row = std::to_string(
+        shared ? 1 : xlsx::shared_strings::max_count / xlsx::max_columns + 1);
+    ASSERT_EQ(book.begin_row(), status::ok);
+    for (const auto& c : cases) ASSERT_EQ(c.add(book), status::ok) << c.what;
+    book.end_row();
+    const auto view = saved_sheet(book);
+    std::uint32_t column = 0;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      const std::string ref = column_name(++column) + row;
+      const pugi::xml_node cell = view->cell(ref);
+      ASSERT_TRUE(cell);
+      EXPECT_STREQ(cell.attribute("s").value(), c.style);
+      EXPECT_EQ(decode_escapes(view->value(ref)), c.value);
+    }
+  }
+}
+
 TEST(CellLimits, Columns) {
   xlsx::workbook book;
   ASSERT_EQ(book.begin_row(), status::ok);

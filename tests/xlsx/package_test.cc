@@ -100,8 +100,12 @@ TEST(Package, FixedPartsExactly) {
                 "</border></borders>"
                 "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
                 "borderId=\"0\"/></cellStyleXfs>"
-                "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
-                "borderId=\"0\" xfId=\"0\"/></cellXfs>"
+                "<cellXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+                "borderId=\"0\" xfId=\"0\"/>"
+                "<xf numFmtId=\"1\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+                "applyNumberFormat=\"1\"/>"
+                "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+                "applyAlignment=\"1\"><alignment wrapText=\"1\"/></xf></cellXfs>"
                 "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/>"
                 "</cellStyles></styleSheet>");
   for (const auto& e : entries) {
@@ -141,15 +145,27 @@ TEST(Package, SmallWorksheetExactly) {
   ASSERT_EQ(book.add_text("x < y"), xlsx::status::ok);  // shared again
   ASSERT_EQ(book.add_empty(), xlsx::status::ok);        // trailing: nothing written
   book.end_row();
+  ASSERT_EQ(book.begin_row(), xlsx::status::ok);
+  ASSERT_EQ(book.add_text("first line\nsecond, longer line"), xlsx::status::ok);
+  ASSERT_EQ(book.add_integer(false, "100000000000"), xlsx::status::ok);  // 12 digits
+  ASSERT_EQ(book.add_integer(false, "99999999999"), xlsx::status::ok);   // 11 digits
+  book.end_row();
   const auto path = folder.path() / "small.xlsx";
   book.save(path);
   const auto entries = read_package(path);
   const std::string sheet = part(entries, "xl/worksheets/sheet1.xml");
   // Every row and cell carries its reference; an empty cell is left out, a
-  // row without cells is still written.
+  // row without cells is still written. Widths: A fits its longest line (19
+  // characters), B the negative integer (17), C the 11 digits; D and E hold
+  // only booleans and an empty text and share the default width. Integers
+  // of 12 digits and more have style 1, a text with a line break style 2.
   EXPECT_EQ(sheet,
             std::string(declaration) +
                 "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                "<cols><col min=\"1\" max=\"1\" width=\"20.7109375\" customWidth=\"1\"/>"
+                "<col min=\"2\" max=\"2\" width=\"18.7109375\" customWidth=\"1\"/>"
+                "<col min=\"3\" max=\"3\" width=\"12.7109375\" customWidth=\"1\"/>"
+                "<col min=\"4\" max=\"5\" width=\"9.140625\" customWidth=\"1\"/></cols>"
                 "<sheetData>"
                 "<row r=\"1\"><c r=\"A1\"><v>1.5</v></c><c r=\"B1\" t=\"s\"><v>0</v></c>"
                 "<c r=\"D1\" t=\"b\"><v>1</v></c><c r=\"E1\" t=\"b\"><v>0</v></c></row>"
@@ -157,8 +173,12 @@ TEST(Package, SmallWorksheetExactly) {
                 "<row r=\"3\"><c r=\"B3\" t=\"s\"><v>1</v></c><c r=\"C3\"><v>-0</v></c>"
                 "<c r=\"D3\" t=\"s\"><v>2</v></c></row>"
                 "<row r=\"4\"/>"
-                "<row r=\"5\"><c r=\"A5\"><v>42</v></c><c r=\"B5\"><v>-9007199254740992</v></c>"
+                "<row r=\"5\"><c r=\"A5\"><v>42</v></c>"
+                "<c r=\"B5\" s=\"1\"><v>-9007199254740992</v></c>"
                 "<c r=\"C5\" t=\"s\"><v>0</v></c></row>"
+                "<row r=\"6\"><c r=\"A6\" s=\"2\" t=\"s\"><v>3</v></c>"
+                "<c r=\"B6\" s=\"1\"><v>100000000000</v></c><c r=\"C6\"><v>99999999999</v></c>"
+                "</row>"
                 "</sheetData></worksheet>");
   expect_well_formed(sheet);
   const std::string strings = part(entries, "xl/sharedStrings.xml");
@@ -166,7 +186,7 @@ TEST(Package, SmallWorksheetExactly) {
             std::string(declaration) +
                 "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
                 "<si><t>x &lt; y</t></si><si><t xml:space=\"preserve\"> padded </t></si>"
-                "<si><t></t></si></sst>");
+                "<si><t></t></si><si><t>first line\nsecond, longer line</t></si></sst>");
   expect_well_formed(strings);
   // The part is declared and related.
   EXPECT_NE(part(entries, "[Content_Types].xml")

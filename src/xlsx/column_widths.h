@@ -1,0 +1,66 @@
+// Column widths fitted to the content, in the unit of the <col> element:
+// characters of the default font (Calibri 11, whose widest digit is 7
+// pixels), by the rule width = Truncate((chars * 7 + 5) / 7 * 256) / 256,
+// the 5 pixels being the cell's inner margins and its grid line.
+//
+// Widths count characters as the default font lays them out, roughly: each
+// character one digit wide, a wide East Asian one two; a text with line
+// breaks counts its longest line. Numbers count the characters that the
+// number format shows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xlsx {
+
+// The characters a text takes on its longest line, each wide or fullwidth
+// East Asian character counting two. LF and CR break lines (CR LF once).
+// Requires well-formed UTF-8.
+std::size_t text_width(std::string_view utf8);
+
+// The characters the General number format shows for a number whose
+// shortest decimal text is `shortest` (as std::to_chars writes it): that
+// text, cut to the 11 characters General shows at most, plus a minus sign.
+std::size_t general_number_width(std::string_view shortest);
+
+// One more character than the content, as margin.
+inline constexpr std::size_t width_margin = 1;
+// The cap: one long note must not make a column a screen wide.
+inline constexpr std::size_t max_width_chars = 60;
+
+// The width attribute of a column whose widest content takes `chars`
+// characters, times 256 (widths are whole 256ths): the content plus the
+// margin, at least the default width of 8.43 characters, at most
+// max_width_chars characters.
+std::uint32_t column_width_256(std::size_t chars);
+
+// Collects the widest content of each column, then writes the <cols>
+// element of the columns that hold cells.
+class column_widths {
+ public:
+  // Notes a cell of `chars` characters in column `column` (from 1).
+  void note(std::uint32_t column, std::size_t chars) {
+    if (widest_.size() < column) widest_.resize(column, 0);
+    // Stored as 1 + chars, 0 meaning no cell; the cap bounds the byte.
+    const std::size_t capped = chars < max_width_chars ? chars : max_width_chars;
+    const auto stored = static_cast<std::uint8_t>(1 + capped);
+    if (widest_[column - 1] < stored) widest_[column - 1] = stored;
+  }
+
+  // Appends <cols> with the width of every column that holds a cell, one
+  // <col> for each run of such neighbours of the same width, or nothing
+  // when no column holds a cell (an empty <cols> is not allowed).
+  void append_cols(std::string& out) const;
+
+  // Forgets every column and frees the memory.
+  void clear() { std::vector<std::uint8_t>().swap(widest_); }
+
+ private:
+  std::vector<std::uint8_t> widest_;
+};
+
+}  // namespace xlsx

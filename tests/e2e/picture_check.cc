@@ -1,0 +1,212 @@
+// Checks LibreOffice's own reading of a merged workbook: its flat XML export
+// (.fods) and the words of its PDF export with their boxes (pdftotext -bbox).
+//
+//   picture_check BOOK.fods WORDS.html LONG_INTEGERS WRAPPED
+//
+// - Widths: every column that holds a cell is at least as wide as its
+//   longest shown line, counted in digits as wide as LibreOffice printed
+//   the numbers. A digit is as wide as most letters and wider than many, so
+//   a column that passes shows its content whole.
+// - Long integers: each number cell of 12 digits and more has a number
+//   format of whole digits without exponent, shows every digit, and stands
+//   with every digit in the PDF; there are LONG_INTEGERS of them.
+// - Line breaks: each cell of several lines wraps; there are WRAPPED of them.
+//
+// Prints what it checked and exits 1 on any failure.
+#include <pugixml.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+int failures = 0;
+
+void fail(const std::string& what) {
+  std::printf("FAIL: %s\n", what.c_str());
+  ++failures;
+}
+
+std::string column_name(std::size_t column) {  // from 1
+  std::string name;
+  for (; column != 0; column = (column - 1) / 26) {
+    name.insert(name.begin(), static_cast<char>('A' + (column - 1) % 26));
+  }
+  return name;
+}
+
+// A length such as "0.9445in" or "2.4cm" in points; -1 when unreadable.
+double points(const std::string& length) {
+  static const std::map<std::string, double> per_unit = {
+      {"in", 72.0}, {"cm", 72.0 / 2.54}, {"mm", 72.0 / 25.4}, {"pt", 1.0}};
+  std::size_t used = 0;
+  double value = 0;
+  try {
+    value = std::stod(length, &used);
+  } catch (const std::exception&) {
+    return -1;
+  }
+  const auto unit = per_unit.find(length.substr(used));
+  return unit == per_unit.end() ? -1 : value * unit->second;
+}
+
+// Whether `text` is a run of at least `least` ASCII digits and nothing else.
+bool digits_only(const std::string& text, std::size_t least) {
+  if (text.size() < least) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+std::size_t characters(const std::string& utf8) {
+  std::size_t n = 0;
+  for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// The text of a paragraph: its text nodes, spans and <text:s/> spaces.
+std::string paragraph_text(pugi::xml_node node) {
+  std::string text;
+  for (pugi::xml_node child : node.children()) {
+    if (child.type() == pugi::node_pcdata) {
+      text += child.value();
+    } else if (std::string(child.name()) == "text:s") {
+      text.append(child.attribute("text:c").as_uint(1), ' ');
+    } else if (std::string(child.name()) == "text:tab") {
+      text += '\t';
+    } else {
+      text += paragraph_text(child);
+    }
+  }
+  return text;
+}
+
+struct column {
+  double width = -1;  // points
+  std::string default_style;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: picture_check BOOK.fods WORDS.html LONG_INTEGERS WRAPPED\n");
+    return 2;
+  }
+  pugi::xml_document book;
+  pugi::xml_document words;
+  if (!book.load_file(argv[1], pugi::parse_default | pugi::parse_ws_pcdata)) {
+    std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    return 2;
+  }
+  if (!words.load_file(argv[2])) {
+    std::fprintf(stderr, "cannot read %s\n", argv[2]);
+    return 2;
+  }
+  const unsigned expected_long = static_cast<unsigned>(std::atoi(argv[3]));
+  const unsigned expected_wrapped = static_cast<unsigned>(std::atoi(argv[4]));
+
+  std::map<std::string, pugi::xml_node> styles;
+  for (const auto& x : book.select_nodes("//style:style | //number:number-style")) {
+    styles[x.node().attribute("style:name").value()] = x.node();
+  }
+
+  // The printed words, and the width of a digit: the widest of the words
+  // of digits alone (the order numbers, the long integers).
+  std::map<std::string, int> printed;
+  double digit = 0;
+  for (const auto& x : words.select_nodes("//word")) {
+    const pugi::xml_node w = x.node();
+    const std::string text = w.text().get();
+    ++printed[text];
+    if (digits_only(text, 3)) {
+      const double width = w.attribute("xMax").as_double() - w.attribute("xMin").as_double();
+      digit = std::max(digit, width / static_cast<double>(text.size()));
+    }
+  }
+  if (digit <= 0) {
+    std::fprintf(stderr, "no word of digits alone in %s\n", argv[2]);
+    return 2;
+  }
+  std::printf("a digit is printed %.2f pt wide\n", digit);
+
+  unsigned long_integers = 0;
+  unsigned wrapped = 0;
+  for (const auto& t : book.select_nodes("//table:table")) {
+    const pugi::xml_node table = t.node();
+    const std::string sheet = table.attribute("table:name").value();
+    std::vector<column> columns;
+    for (const auto& x : table.select_nodes(".//table:table-column")) {
+      const pugi::xml_node c = x.node();
+      column info;
+      const pugi::xml_node style = styles[c.attribute("table:style-name").value()];
+      info.width = points(style.child("style:table-column-properties")
+                              .attribute("style:column-width").value());
+      info.default_style = c.attribute("table:default-cell-style-name").value();
+      const unsigned repeated = c.attribute("table:number-columns-repeated").as_uint(1);
+      for (unsigned i = 0; i < repeated && columns.size() < 16384; ++i) columns.push_back(info);
+    }
+    std::map<std::size_t, std::size_t> longest;  // column from 0 -> characters
+    for (const auto& r : table.select_nodes(".//table:table-row")) {
+      std::size_t at = 0;
+      for (pugi::xml_node cell : r.node().children()) {
+        const std::string name = cell.name();
+        if (name != "table:table-cell" && name != "table:covered-table-cell") continue;
+        const unsigned repeated = cell.attribute("table:number-columns-repeated").as_uint(1);
+        std::vector<std::string> lines;
+        for (pugi::xml_node p : cell.children("text:p")) lines.push_back(paragraph_text(p));
+        if (!lines.empty()) {
+          const std::string place = sheet + "!" + column_name(at + 1);
+          std::size_t& widest = longest[at];
+          for (const std::string& line : lines) widest = std::max(widest, characters(line));
+          std::string style_name = cell.attribute("table:style-name").value();
+          if (style_name.empty() && at < columns.size()) style_name = columns[at].default_style;
+          const pugi::xml_node style = styles[style_name];
+          const std::string value = cell.attribute("office:value").value();
+          if (std::string(cell.attribute("office:value-type").value()) == "float" &&
+              digits_only(value, 12)) {
+            ++long_integers;
+            const pugi::xml_node format =
+                styles[style.attribute("style:data-style-name").value()];
+            const pugi::xml_node number = format.child("number:number");
+            if (!number || number.attribute("number:decimal-places").as_int(-1) != 0 ||
+                format.child("number:scientific-number")) {
+              fail(place + ": " + value + " has no format of whole digits");
+            }
+            if (lines.size() != 1 || lines[0] != value) {
+              fail(place + ": " + value + " shows as " + (lines.empty() ? "" : lines[0]));
+            }
+            if (printed[value] == 0) fail(place + ": " + value + " is not printed whole");
+          }
+          if (lines.size() > 1) {
+            ++wrapped;
+            const std::string wrap = style.child("style:table-cell-properties")
+                                         .attribute("fo:wrap-option").value();
+            if (wrap != "wrap") fail(place + ": a cell of " + std::to_string(lines.size()) +
+                                     " lines does not wrap");
+          }
+        }
+        at += repeated;
+      }
+    }
+    for (const auto& [at, chars] : longest) {
+      const double width = at < columns.size() ? columns[at].width : -1;
+      const double needed = static_cast<double>(chars) * digit;
+      std::printf("%s!%s: %.1f pt for %zu characters (%.1f pt)\n", sheet.c_str(),
+                  column_name(at + 1).c_str(), width, chars, needed);
+      if (width < needed) fail(sheet + "!" + column_name(at + 1) + " is too narrow");
+    }
+  }
+  std::printf("%u long integers, %u cells of several lines\n", long_integers, wrapped);
+  if (long_integers != expected_long) {
+    fail("expected " + std::to_string(expected_long) + " long integers");
+  }
+  if (wrapped != expected_wrapped) {
+    fail("expected " + std::to_string(expected_wrapped) + " cells of several lines");
+  }
+  return failures == 0 ? 0 : 1;
+}

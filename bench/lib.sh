@@ -105,7 +105,13 @@ bench_fixed2() {
   awk -v v="$1" 'BEGIN { if (v == "-") print "-"; else printf "%.2f\n", v }'
 }
 
-# Prints a / b with two decimals, or "-" when b is zero.
+# Prints a number with three decimals; "-" stays "-".
+bench_fixed3() {
+  awk -v v="$1" 'BEGIN { if (v == "-") print "-"; else printf "%.3f\n", v }'
+}
+
+# bench_ratio A B [DECIMALS]: prints A / B with two decimals or as many as
+# given, or "-" when B is zero.
 bench_ratio() {
-  awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "-"; else printf "%.2f\n", a / b }'
+  awk -v a="$1" -v b="$2" -v d="${3:-2}" 'BEGIN { if (b == 0) print "-"; else printf "%.*f\n", d, a / b }'
 }

@@ -11,7 +11,7 @@ bench_work=$bench_out/work
 
 # Installs what the benchmark needs beyond the tool's own packages.
 bench_install_packages() {
-  bash scripts/install-packages.sh g++ cmake make pkg-config time libxlsxwriter-dev
+  bash scripts/install-packages.sh g++ cmake make pkg-config time unzip zlib1g-dev libisal-dev libxlsxwriter-dev
 }
 
 # Sets $tool to the csvmerge executable, building it unless CSVMERGE names one.
@@ -105,7 +105,13 @@ bench_fixed2() {
   awk -v v="$1" 'BEGIN { if (v == "-") print "-"; else printf "%.2f\n", v }'
 }
 
-# Prints a / b with two decimals, or "-" when b is zero.
+# Prints a number with three decimals; "-" stays "-".
+bench_fixed3() {
+  awk -v v="$1" 'BEGIN { if (v == "-") print "-"; else printf "%.3f\n", v }'
+}
+
+# bench_ratio A B [DECIMALS]: prints A / B with two decimals or as many as
+# given, or "-" when B is zero.
 bench_ratio() {
-  awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "-"; else printf "%.2f\n", a / b }'
+  awk -v a="$1" -v b="$2" -v d="${3:-2}" 'BEGIN { if (b == 0) print "-"; else printf "%.*f\n", d, a / b }'
 }

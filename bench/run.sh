@@ -9,6 +9,13 @@
 #   BENCH_PAIRS=N               runs of each program per corpus (default 5), interleaved
 #   CSVMERGE=PATH               time this executable instead of building build/csvmerge
 #
+# Then checks each corpus against its targets (ratios ours/reference):
+#   mixed        at most 0.125 of the time (8 times faster), 0.95 of the output,
+#                and a peak memory of at most 64 MiB
+#   the others   at most 0.25 of the time (4 times faster), 1.00 of the output
+# Exit status: 0 when every target is met, 3 when one is missed, 1 when a
+# program failed.
+#
 # Installs g++, cmake, pkg-config, time and libxlsxwriter-dev when missing. The
 # corpora are generated once into bench/out/corpora; every run's numbers go to
 # bench/out/results/DATE.tsv as well.
@@ -46,7 +53,28 @@ printf 'corpus\tpair\tprogram\tseconds\tpeak_kb\toutput_bytes\n' >"$results"
 # Prints $1 / $2 with one decimal: kilobytes or bytes as megabytes.
 mb() { awk -v v="$1" -v d="$2" 'BEGIN { printf "%.1f", v / d }'; }
 
+# The targets of a corpus: time ratio, output ratio, peak memory in MiB ("-": none).
+targets() {
+  case $1 in
+    mixed) echo "0.125 0.95 64" ;;
+    *) echo "0.25 1.00 -" ;;
+  esac
+}
+
+# check WHAT VALUE LIMIT [UNIT]: adds one target's verdict to $verdict and
+# counts it in $missed when it is missed.
+missed=0
+check() {
+  local outcome=met
+  if [ "$2" = - ] || awk -v v="$2" -v l="$3" 'BEGIN { exit !(v > l) }'; then
+    outcome=MISSED
+    missed=$((missed + 1))
+  fi
+  verdict+="$(printf '; %s %s%s (at most %s%s) %s' "$1" "$2" "${4:-}" "$3" "${4:-}" "$outcome")"
+}
+
 rows=()
+verdicts=()
 any_failed=""
 for name in "${selected[@]}"; do
   folder=$PWD/$bench_out/corpora/$name
@@ -71,9 +99,9 @@ for name in "${selected[@]}"; do
         ref_s+=("$s") ref_kb+=("$kb") ref_b+=("$b")
       fi
     done
-    r_s+=("$(bench_ratio "${ours_s[-1]}" "${ref_s[-1]}")")
-    r_kb+=("$(bench_ratio "${ours_kb[-1]}" "${ref_kb[-1]}")")
-    r_b+=("$(bench_ratio "${ours_b[-1]}" "${ref_b[-1]}")")
+    r_s+=("$(bench_ratio "${ours_s[-1]}" "${ref_s[-1]}" 4)")
+    r_kb+=("$(bench_ratio "${ours_kb[-1]}" "${ref_kb[-1]}" 4)")
+    r_b+=("$(bench_ratio "${ours_b[-1]}" "${ref_b[-1]}" 4)")
   done
   input_mb=$(awk -v b="$(bench_input_bytes "$folder")" 'BEGIN { printf "%.1f", b / 1e6 }')
   if [ -n "$failed" ]; then
@@ -90,6 +118,12 @@ for name in "${selected[@]}"; do
     "$(bench_fixed2 "$(bench_median "${r_kb[@]}")")" \
     "$(mb "$(bench_median "${ours_b[@]}")" 1e6)" "$(mb "$(bench_median "${ref_b[@]}")" 1e6)" \
     "$(bench_fixed2 "$(bench_median "${r_b[@]}")")")")
+  read -r time_limit output_limit peak_limit <<<"$(targets "$name")"
+  verdict=""
+  check time "$(bench_fixed3 "$(bench_median "${r_s[@]}")")" "$time_limit"
+  check output "$(bench_fixed3 "$(bench_median "${r_b[@]}")")" "$output_limit"
+  [ "$peak_limit" = - ] || check peak "$(mb "$(bench_median "${ours_kb[@]}")" 1024)" "$peak_limit" " MiB"
+  verdicts+=("$name: ${verdict#; }")
 done
 
 echo
@@ -102,5 +136,12 @@ printf '| %-11s | %8s | %7s | %7s | %5s | %7s | %7s | %5s | %7s | %7s | %5s |\n'
 printf '|-------------|----------|---------|---------|-------|---------|---------|-------|---------|---------|-------|\n'
 printf '%s\n' "${rows[@]}"
 echo
+echo "Targets (ratios ours/reference, medians of the pairs):"
+printf '  %s\n' "${verdicts[@]}"
+echo
 echo "Raw numbers: $results"
-[ -z "$any_failed" ]
+[ -z "$any_failed" ] || exit 1
+if [ "$missed" -gt 0 ]; then
+  echo "bench: $missed target(s) missed" >&2
+  exit 3
+fi

@@ -5,7 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++ cmake make pkg-config zlib1g-dev unicode-data)
+# libisal-dev: ISA-L's deflate, several times faster than zlib's; the build
+# falls back to zlib where it is missing.
+packages=(g++ cmake make pkg-config zlib1g-dev libisal-dev unicode-data)
 # Installed without their recommended packages: the Windows cross build and
 # wine, which runs the Windows executable in a test, and the workbook readers
 # gnumeric (ssconvert) and xlsx2csv need none of them.

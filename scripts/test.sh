@@ -10,8 +10,11 @@ bash scripts/setup.sh test
 
 # The same tests under the sanitizers; LibreOffice's read-back is the same
 # there and only slow, and the Windows executable is not built with them,
-# so both run once above.
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCSVMERGE_SANITIZE=ON -DCSVMERGE_WINDOWS_TEST=OFF >/dev/null
+# so both run once above. This build compresses with zlib, the deflate of
+# the Windows build, so that every test also runs through it; the build
+# above uses ISA-L where the machine has it.
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCSVMERGE_SANITIZE=ON -DCSVMERGE_WINDOWS_TEST=OFF \
+  -DCSVMERGE_DEFLATE=ZLIB >/dev/null
 cmake --build build-sanitize -j"$(nproc)"
 (cd build-sanitize && ctest --output-on-failure -j"$(nproc)" -E LibreOffice)
 

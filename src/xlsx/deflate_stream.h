@@ -1,8 +1,8 @@
 // Raw deflate of a part that grows piece by piece, holding only the
 // compressed bytes. The caller fills a buffer with XML; each full buffer
-// becomes one piece, compressed by a fresh z_stream and ended on a byte
-// boundary without a final block, so the pieces simply follow each other
-// in the part's deflate stream. Pieces do not depend on each other, so the
+// becomes one piece, compressed on its own and ended on a byte boundary
+// without a final block, so the pieces simply follow each other in the
+// part's deflate stream. Pieces do not depend on each other, so the
 // workbook's deflate_worker and, when it falls behind, the caller's own
 // thread compress them side by side. The last block, marked final, comes
 // from finished_with() at save time.
@@ -16,15 +16,11 @@
 #include <string_view>
 #include <vector>
 
+#include "xlsx/deflate_codec.h"
 #include "xlsx/deflate_worker.h"
 #include "xlsx/zip_writer.h"
 
 namespace xlsx {
-
-// Level 2: as fast as level 1 on worksheet XML, for a file about a seventh
-// smaller; from level 3 on, time grows faster than the file shrinks
-// (measurements in deflate_stream.cc).
-inline constexpr int deflate_level = 2;
 
 class deflate_stream {
  public:
@@ -32,8 +28,9 @@ class deflate_stream {
   // share no history, so a larger one compresses a little better.
   static constexpr std::size_t threshold = 256 * 1024;
 
-  // Compresses on `worker`, which must outlive the stream's jobs.
-  explicit deflate_stream(deflate_worker& worker);
+  // Compresses on `worker`, which must outlive the stream's jobs, with
+  // `codec`, which must be available.
+  explicit deflate_stream(deflate_worker& worker, deflate_codec codec = preferred_codec());
   ~deflate_stream();
   deflate_stream(const deflate_stream&) = delete;
   deflate_stream& operator=(const deflate_stream&) = delete;
@@ -67,6 +64,7 @@ class deflate_stream {
   void submit(std::string data);
 
   deflate_worker& worker_;
+  deflate_codec codec_;
   std::string pending_;
   // In stream order. A deque, so adding a piece never moves one that a
   // job is still filling; read only once the worker is idle.
@@ -74,6 +72,7 @@ class deflate_stream {
 };
 
 // The complete raw deflate stream of `data`, for the small fixed parts.
-zip_entry_data deflate_whole(std::string_view data, std::string& storage);
+zip_entry_data deflate_whole(std::string_view data, std::string& storage,
+                             deflate_codec codec = preferred_codec());
 
 }  // namespace xlsx

@@ -10,6 +10,7 @@
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "xlsx/package_parts.h"
 #include "xlsx/xml_text.h"
@@ -101,7 +102,7 @@ status worksheet::check_cell() {
   return status::ok;
 }
 
-void worksheet::open_cell(std::string& out, std::string_view rest) {
+std::size_t worksheet::cell_reference(std::string& out, char* head) {
   if (!row_written_) {
     out += "<row r=\"";
     out.append(row_digits_, row_digits_size_);
@@ -109,13 +110,36 @@ void worksheet::open_cell(std::string& out, std::string_view rest) {
     row_written_ = true;
   }
   ++columns_;
-  char letters[3];
-  const std::size_t letters_size = column_letters(columns_, letters);
-  out += "<c r=\"";
-  out.append(letters, letters_size);
-  out.append(row_digits_, row_digits_size_);
-  out += '"';
-  out += rest;
+  std::memcpy(head, "<c r=\"", 6);
+  std::size_t n = 6 + column_letters(columns_, head + 6);
+  std::memcpy(head + n, row_digits_, sizeof row_digits_);  // the digits and room to spare
+  n += row_digits_size_;
+  head[n++] = '"';
+  return n;
+}
+
+// Cells are put together in a small buffer and appended at once: one
+// append per cell instead of five or seven.
+
+void worksheet::open_cell(std::string& out, std::string_view rest) {
+  char head[cell_head_room];
+  const std::size_t n = cell_reference(out, head);
+  assert(rest.size() <= sizeof head - n);
+  std::memcpy(head + n, rest.data(), rest.size());
+  out.append(head, n + rest.size());
+}
+
+void worksheet::value_cell(std::string& out, std::string_view open, std::string_view value) {
+  constexpr std::string_view close = "</v></c>";
+  char head[cell_head_room];
+  std::size_t n = cell_reference(out, head);
+  assert(open.size() + value.size() + close.size() <= sizeof head - n);
+  std::memcpy(head + n, open.data(), open.size());
+  n += open.size();
+  std::memcpy(head + n, value.data(), value.size());
+  n += value.size();
+  std::memcpy(head + n, close.data(), close.size());
+  out.append(head, n + close.size());
 }
 
 status worksheet::add_empty() {
@@ -138,9 +162,7 @@ status worksheet::add_number(double value) {
     out.append(digits, n);
     out += "</t></is></c>";
   } else {
-    open_cell(out, "><v>");
-    out.append(digits, n);
-    out += "</v></c>";
+    value_cell(out, "><v>", {digits, n});
   }
   if (measuring_) widths_.note(columns_, general_number_width(std::string_view(digits, n)));
   written();
@@ -156,12 +178,10 @@ status worksheet::add_integer(bool negative, std::string_view digits) {
   // The digits as they are: a reader takes them for the same double that
   // add_number would write in its shortest form.
   if (digits.size() < long_integer_digits) {
-    open_cell(out, minus ? "><v>-"sv : "><v>"sv);
+    value_cell(out, minus ? "><v>-"sv : "><v>"sv, digits);
   } else {
-    open_cell(out, minus ? " s=\"1\"><v>-"sv : " s=\"1\"><v>"sv);
+    value_cell(out, minus ? " s=\"1\"><v>-"sv : " s=\"1\"><v>"sv, digits);
   }
-  out += digits;
-  out += "</v></c>";
   if (measuring_) widths_.note(columns_, digits.size() + minus);
   written();
   return status::ok;
@@ -185,9 +205,7 @@ status worksheet::add_text(std::string_view utf8) {
     char digits[16];
     const std::size_t n = std::to_chars(digits, digits + sizeof digits, *index).ptr - digits;
     // The style belongs to the cell, so a shared text has it too.
-    open_cell(out, scan.line_break ? " s=\"2\" t=\"s\"><v>"sv : " t=\"s\"><v>"sv);
-    out.append(digits, n);
-    out += "</v></c>";
+    value_cell(out, scan.line_break ? " s=\"2\" t=\"s\"><v>"sv : " t=\"s\"><v>"sv, {digits, n});
   } else {
     open_cell(out, scan.line_break ? " s=\"2\" t=\"inlineStr\"><is>"sv : " t=\"inlineStr\"><is>"sv);
     append_t_element(out, utf8, scan);

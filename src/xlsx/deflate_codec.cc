@@ -1,0 +1,196 @@
+#include "xlsx/deflate_codec.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#ifdef CSVMERGE_WITH_ISAL
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
+#endif
+
+#include "run_error.h"
+
+namespace xlsx {
+
+namespace {
+
+// The levels, from bench/levels.sh: the 162 MB worksheet of the "mixed"
+// corpus in 256 KiB pieces, its size compressed, and the instructions
+// (callgrind) that the compression took. The rest of a run, which makes
+// the XML on the other thread, takes about 5.1 G instructions.
+//
+//   level    size     instructions      level    size     instructions
+//   zlib 1   35.0 MB   7.8 G            ISA-L 0  39.8 MB   1.7 G
+//   zlib 2   32.8 MB   7.9 G            ISA-L 1  32.4 MB   1.8 G
+//   zlib 3   31.2 MB   9.2 G            ISA-L 2  32.4 MB   1.8 G
+//   zlib 4   29.2 MB  12.2 G            ISA-L 3  31.3 MB   4.6 G
+//   zlib 5   27.7 MB  14.9 G
+//   zlib 6   27.4 MB  21.6 G
+//
+// ISA-L 3: its work stays below that of the thread that makes the XML, so
+// it costs no time on two idle cores, for a file 3.6% smaller than level
+// 1 (on the other corpora 2% to 4%). zlib 2: with zlib the compression is
+// the longer of the two threads' work, and level 3 would add a sixth to
+// it for 5%; zlib's lazy levels (4 and up) compress far better but cost
+// half as much again and more.
+constexpr int zlib_level = 2;
+#ifdef CSVMERGE_WITH_ISAL
+constexpr int isal_level = 3;
+#endif
+
+class zlib_deflater final : public deflater {
+ public:
+  zlib_deflater() {
+    std::memset(&z_, 0, sizeof z_);
+    const int rc = deflateInit2(&z_, zlib_level, Z_DEFLATED, raw_window_bits, memory_level,
+                                Z_DEFAULT_STRATEGY);
+    if (rc != Z_OK) fail(rc);
+  }
+  ~zlib_deflater() override { deflateEnd(&z_); }
+  zlib_deflater(const zlib_deflater&) = delete;
+  zlib_deflater& operator=(const zlib_deflater&) = delete;
+
+  std::string_view compress(std::string_view data, bool last) override {
+    int rc = deflateReset(&z_);
+    if (rc != Z_OK) fail(rc);
+    // Room for the worst case, so that one call does all.
+    const std::size_t room = deflateBound(&z_, data.size()) + 16;
+    if (out_.size() < room) out_.resize(room);
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z_.avail_in = static_cast<uInt>(data.size());
+    z_.next_out = reinterpret_cast<Bytef*>(out_.data());
+    z_.avail_out = static_cast<uInt>(out_.size());
+    // A sync flush ends the piece on a byte boundary with no final block.
+    rc = deflate(&z_, last ? Z_FINISH : Z_SYNC_FLUSH);
+    if (rc != (last ? Z_STREAM_END : Z_OK)) fail(rc == Z_OK ? Z_BUF_ERROR : rc);
+    if (z_.avail_in != 0 || z_.avail_out == 0) fail(Z_BUF_ERROR);  // deflateBound fell short
+    return {out_.data(), out_.size() - z_.avail_out};
+  }
+
+ private:
+  static constexpr int raw_window_bits = -15;  // raw deflate: zip entries carry no zlib header
+  static constexpr int memory_level = 8;
+
+  [[noreturn]] static void fail(int code) {
+    if (code == Z_MEM_ERROR) throw run_error("out of memory while compressing the workbook");
+    throw run_error("zlib failed while compressing the workbook (error " + std::to_string(code) +
+                    ")");
+  }
+
+  z_stream z_;
+  std::vector<char> out_;
+};
+
+#ifdef CSVMERGE_WITH_ISAL
+class isal_deflater final : public deflater {
+ public:
+  isal_deflater() : level_buffer_(level_buffer_size) {
+    isal_deflate_init(&z_);
+    z_.level = isal_level;
+    z_.level_buf = level_buffer_.empty() ? nullptr : level_buffer_.data();
+    z_.level_buf_size = static_cast<std::uint32_t>(level_buffer_.size());
+    z_.gzip_flag = IGZIP_DEFLATE;
+  }
+
+  std::string_view compress(std::string_view data, bool last) override {
+    isal_deflate_reset(&z_);
+    z_.end_of_stream = last ? 1 : 0;
+    // A sync flush ends the piece on a byte boundary with no final block.
+    z_.flush = last ? NO_FLUSH : SYNC_FLUSH;
+    z_.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(data.data()));
+    z_.avail_in = static_cast<std::uint32_t>(data.size());
+    // Enough for XML, which shrinks to a third or less; data that does not
+    // compress comes out a little longer than it went in, and then the
+    // buffer grows (once: it is kept for the next piece).
+    const std::size_t room = data.size() / 2 + 1024;
+    if (out_.size() < room) out_.resize(room);
+    std::size_t used = 0;
+    for (;;) {
+      z_.next_out = reinterpret_cast<std::uint8_t*>(out_.data() + used);
+      z_.avail_out = static_cast<std::uint32_t>(out_.size() - used);
+      const int rc = isal_deflate(&z_);
+      if (rc != COMP_OK) fail(rc);
+      used = out_.size() - z_.avail_out;
+      // All input is taken and flushed once output room is left over (or,
+      // for the last piece, once the stream has ended).
+      const bool done = last ? z_.internal_state.state == ZSTATE_END
+                             : z_.avail_in == 0 && z_.avail_out != 0;
+      if (done) break;
+      out_.resize(out_.size() * 2);
+    }
+    return {out_.data(), used};
+  }
+
+ private:
+  // What the level needs beside the stream, at the library's default size.
+  static constexpr std::size_t level_buffer_size = isal_level == 3   ? ISAL_DEF_LVL3_DEFAULT
+                                                   : isal_level == 2 ? ISAL_DEF_LVL2_DEFAULT
+                                                   : isal_level == 1 ? ISAL_DEF_LVL1_DEFAULT
+                                                                     : ISAL_DEF_LVL0_DEFAULT;
+
+  [[noreturn]] static void fail(int code) {
+    throw run_error("ISA-L failed while compressing the workbook (error " + std::to_string(code) +
+                    ")");
+  }
+
+  isal_zstream z_;
+  std::vector<std::uint8_t> level_buffer_;
+  std::vector<char> out_;
+};
+#endif
+
+}  // namespace
+
+deflate_codec preferred_codec() {
+#ifdef CSVMERGE_WITH_ISAL
+  return deflate_codec::isal;
+#else
+  return deflate_codec::zlib;
+#endif
+}
+
+bool codec_available(deflate_codec codec) {
+#ifdef CSVMERGE_WITH_ISAL
+  return codec == deflate_codec::zlib || codec == deflate_codec::isal;
+#else
+  return codec == deflate_codec::zlib;
+#endif
+}
+
+const char* codec_name(deflate_codec codec) {
+  return codec == deflate_codec::isal ? "ISA-L" : "zlib";
+}
+
+std::unique_ptr<deflater> make_deflater(deflate_codec codec) {
+  switch (codec) {
+    case deflate_codec::zlib: return std::make_unique<zlib_deflater>();
+    case deflate_codec::isal:
+#ifdef CSVMERGE_WITH_ISAL
+      return std::make_unique<isal_deflater>();
+#else
+      break;
+#endif
+  }
+  throw run_error(std::string("this build cannot compress with ") + codec_name(codec));
+}
+
+std::uint32_t crc32_of(std::string_view data, std::uint32_t crc) {
+#ifdef CSVMERGE_WITH_ISAL
+  // The same CRC as zlib's (the reflected one of gzip and zip), computed
+  // with carry-less multiplication.
+  return crc32_gzip_refl(crc, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+#else
+  return static_cast<std::uint32_t>(
+      crc32_z(crc, reinterpret_cast<const Bytef*>(data.data()), data.size()));
+#endif
+}
+
+std::uint32_t crc32_joined(std::uint32_t first, std::uint32_t second, std::uint64_t second_size) {
+  return static_cast<std::uint32_t>(
+      crc32_combine(first, second, static_cast<z_off_t>(second_size)));
+}
+
+}  // namespace xlsx

@@ -1,0 +1,43 @@
+// The deflate implementations under the workbook's compression: zlib,
+// which every build has, and ISA-L's igzip, which compresses worksheet XML
+// several times faster and is used where the build found it (x86-64 Linux;
+// the Windows build has zlib alone). Both write raw deflate in pieces that
+// are simply joined: every piece but the last ends on a byte boundary
+// without a final block, so the output of either may follow the other's.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace xlsx {
+
+enum class deflate_codec { zlib, isal };
+
+// ISA-L where this build has it, zlib otherwise.
+deflate_codec preferred_codec();
+// zlib always; ISA-L when this build has it.
+bool codec_available(deflate_codec codec);
+const char* codec_name(deflate_codec codec);  // "zlib", "ISA-L"
+
+// One thread's compressor, reused for piece after piece.
+class deflater {
+ public:
+  virtual ~deflater() = default;
+
+  // The raw deflate of `data`: ending in a final block when `last`, else
+  // on a byte boundary without one. The view stays valid until the next
+  // call. Throws run_error when the library fails.
+  virtual std::string_view compress(std::string_view data, bool last) = 0;
+};
+
+// Throws run_error when `codec` is not in this build.
+std::unique_ptr<deflater> make_deflater(deflate_codec codec);
+
+// The zip format's CRC-32 of `data`, continued from `crc`.
+std::uint32_t crc32_of(std::string_view data, std::uint32_t crc = 0);
+// The CRC-32 of two byte strings joined, from the CRC of each and the
+// length of the second.
+std::uint32_t crc32_joined(std::uint32_t first, std::uint32_t second, std::uint64_t second_size);
+
+}  // namespace xlsx

@@ -1,0 +1,205 @@
+// Every deflate codec of the build: a part fed in any amounts and cut into
+// pieces comes back whole through zlib's inflate, with the CRC and sizes
+// the zip entry needs; the pieces of one codec may follow the other's; the
+// CRC is the zip format's.
+#include "xlsx/deflate_stream.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "run_error.h"
+
+namespace {
+
+using xlsx::deflate_codec;
+
+constexpr deflate_codec all_codecs[] = {deflate_codec::zlib, deflate_codec::isal};
+
+std::vector<deflate_codec> available_codecs() {
+  std::vector<deflate_codec> codecs;
+  for (deflate_codec c : all_codecs) {
+    if (xlsx::codec_available(c)) codecs.push_back(c);
+  }
+  return codecs;
+}
+
+// Inflates a complete raw deflate stream; fails the test unless the stream
+// ends in a final block exactly at its last byte.
+std::string inflate_raw(const std::string& compressed, std::size_t expected_size) {
+  z_stream z;
+  std::memset(&z, 0, sizeof z);
+  EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
+  std::string out(expected_size + 1, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+  z.avail_in = static_cast<uInt>(compressed.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = inflate(&z, Z_FINISH);
+  EXPECT_EQ(rc, Z_STREAM_END) << (z.msg ? z.msg : "");
+  EXPECT_EQ(z.avail_in, 0u) << "bytes after the final block";
+  out.resize(z.total_out);
+  inflateEnd(&z);
+  return out;
+}
+
+std::string joined(const xlsx::zip_entry_data& d) {
+  std::string all;
+  for (std::string_view p : d.pieces) all += p;
+  return all;
+}
+
+std::uint32_t zlib_crc(std::string_view data) {
+  return static_cast<std::uint32_t>(
+      crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));
+}
+
+// Bytes that no deflate can shrink, the same on every run.
+std::string noise(std::size_t size) {
+  std::string s(size, '\0');
+  std::uint64_t x = 0x9E3779B97F4A7C15ull;
+  for (char& c : s) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    c = static_cast<char>(x >> 56);
+  }
+  return s;
+}
+
+std::string rows(std::size_t size) {
+  std::string s;
+  for (int r = 1; s.size() < size; ++r) {
+    const std::string n = std::to_string(r);
+    s += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + std::to_string(r * 7919 % 1000) +
+         "</v></c><c r=\"B" + n + "\" t=\"s\"><v>" + std::to_string(r % 37) + "</v></c></row>";
+  }
+  s.resize(size);
+  return s;
+}
+
+struct part_case {
+  const char* name;
+  std::string body;       // appended in steps of `step` bytes
+  std::size_t step;
+  std::string tail;       // given to finished_with
+};
+
+std::vector<part_case> part_cases() {
+  constexpr std::size_t t = xlsx::deflate_stream::threshold;
+  return {
+      {"nothing at all", "", 1, ""},
+      {"tail only", "", 1, "</sheetData></worksheet>"},
+      {"one byte", "x", 1, ""},
+      {"just below a piece", rows(t - 1), 4096, "</end>"},
+      {"exactly a piece", rows(t), t, "</end>"},
+      {"many pieces in small steps", rows(3 * t + 17), 333, "</end>"},
+      {"many pieces in large steps", rows(5 * t), 2 * t + 5, ""},
+      {"noise", noise(2 * t + 5), 70000, noise(1000)},
+      {"noise then text", noise(t) + rows(2 * t), 50000, "</end>"},
+  };
+}
+
+TEST(DeflateStream, PiecesJoinIntoThePart) {
+  for (deflate_codec codec : available_codecs()) {
+    for (const part_case& c : part_cases()) {
+      SCOPED_TRACE(std::string(xlsx::codec_name(codec)) + ": " + c.name);
+      xlsx::deflate_worker worker;
+      xlsx::deflate_stream stream(worker, codec);
+      for (std::size_t at = 0; at < c.body.size(); at += c.step) {
+        stream.buffer() += std::string_view(c.body).substr(at, c.step);
+        stream.written();
+        // Suspended now and then, as a worksheet is when another begins.
+        if (at % (7 * c.step) == 3 * c.step) stream.suspend();
+      }
+      stream.suspend();
+      worker.wait_idle();
+      std::string storage;
+      const xlsx::zip_entry_data d = stream.finished_with(c.tail, storage);
+      const std::string whole = c.body + c.tail;
+      EXPECT_EQ(d.size, whole.size());
+      EXPECT_EQ(d.crc32, zlib_crc(whole));
+      const std::string compressed = joined(d);
+      EXPECT_EQ(d.compressed_size, compressed.size());
+      EXPECT_TRUE(inflate_raw(compressed, whole.size()) == whole);
+      // A save can be repeated: the same entry again.
+      std::string storage2;
+      EXPECT_EQ(joined(stream.finished_with(c.tail, storage2)), compressed);
+    }
+  }
+}
+
+TEST(DeflateStream, WholeParts) {
+  for (deflate_codec codec : available_codecs()) {
+    for (const std::string& data : {std::string(), std::string("<a/>"), rows(100000), noise(5000)}) {
+      SCOPED_TRACE(std::string(xlsx::codec_name(codec)) + ": " + std::to_string(data.size()));
+      std::string storage;
+      const xlsx::zip_entry_data d = xlsx::deflate_whole(data, storage, codec);
+      EXPECT_EQ(d.size, data.size());
+      EXPECT_EQ(d.crc32, zlib_crc(data));
+      EXPECT_EQ(d.compressed_size, storage.size());
+      EXPECT_TRUE(inflate_raw(joined(d), data.size()) == data);
+    }
+  }
+}
+
+TEST(DeflateStream, MissingCodecFailsAtOnce) {
+  for (deflate_codec codec : all_codecs) {
+    SCOPED_TRACE(xlsx::codec_name(codec));
+    xlsx::deflate_worker worker;
+    if (xlsx::codec_available(codec)) {
+      EXPECT_NO_THROW(xlsx::deflate_stream(worker, codec));
+    } else {
+      EXPECT_THROW(xlsx::deflate_stream(worker, codec), run_error);
+      EXPECT_THROW(xlsx::make_deflater(codec), run_error);
+    }
+  }
+  EXPECT_TRUE(xlsx::codec_available(deflate_codec::zlib));
+  EXPECT_TRUE(xlsx::codec_available(xlsx::preferred_codec()));
+}
+
+// Pieces do not depend on each other, so a stream may switch codec at any
+// piece: each one's output is valid wherever it stands.
+TEST(DeflateCodec, EitherCodecsPiecesFollowTheOthers) {
+  const std::vector<deflate_codec> codecs = available_codecs();
+  const std::string parts[] = {rows(70000), noise(3000), rows(5), rows(40000)};
+  for (deflate_codec first : codecs) {
+    for (deflate_codec second : codecs) {
+      SCOPED_TRACE(std::string(xlsx::codec_name(first)) + " then " + xlsx::codec_name(second));
+      const auto a = xlsx::make_deflater(first);
+      const auto b = xlsx::make_deflater(second);
+      std::string compressed;
+      std::string whole;
+      for (std::size_t i = 0; i < std::size(parts); ++i) {
+        const bool last = i + 1 == std::size(parts);
+        compressed += (i % 2 == 0 ? *a : *b).compress(parts[i], last);
+        whole += parts[i];
+      }
+      EXPECT_TRUE(inflate_raw(compressed, whole.size()) == whole);
+    }
+  }
+}
+
+TEST(DeflateCodec, Crc32IsTheZipFormats) {
+  EXPECT_EQ(xlsx::crc32_of("123456789"), 0xCBF43926u);
+  EXPECT_EQ(xlsx::crc32_of(""), 0u);
+  // Lengths around the widths that fast CRC code works in.
+  const std::string data = noise(100000);
+  for (std::size_t size : {1, 7, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 256, 257,
+                           1000, 4096, 100000}) {
+    SCOPED_TRACE(size);
+    const std::string_view d = std::string_view(data).substr(0, size);
+    EXPECT_EQ(xlsx::crc32_of(d), zlib_crc(d));
+    const std::size_t half = size / 3;
+    const std::string_view a = d.substr(0, half);
+    const std::string_view b = d.substr(half);
+    EXPECT_EQ(xlsx::crc32_of(b, xlsx::crc32_of(a)), zlib_crc(d));
+    EXPECT_EQ(xlsx::crc32_joined(xlsx::crc32_of(a), xlsx::crc32_of(b), b.size()), zlib_crc(d));
+  }
+}
+
+}  // namespace

@@ -153,7 +153,8 @@ expected_cell expect(std::string_view field) {
       [&](const auto& x) -> expected_cell {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, literal::integer_value>) {
-          const std::string digits = (x.negative ? "-" : "") + x.digits;
+          // Base 2, 8 and 16 literals keep hexadecimal digits until now.
+          const std::string digits = (x.negative ? "-" : "") + literal::decimal_digits(x);
           // Beyond 2^53 a number would round, so the digits may be a text.
           return {{{"n", digits}, {"s", digits}}, std::nullopt};
         } else if constexpr (std::is_same_v<T, double>) {

@@ -166,7 +166,10 @@ TEST_F(Progress, NothingThroughAPipeOrWhenQuiet) {
 // error line stands alone on the terminal.
 TEST_F(Progress, ErasedBeforeTheErrorLine) {
   fs::path last;
-  for (const auto& e : fs::directory_iterator(data_->path())) last = e.path();
+  // Only a .csv file: an earlier test may have saved a workbook in the folder.
+  for (const auto& e : fs::directory_iterator(data_->path())) {
+    if (e.path().extension() == ".csv") last = e.path();
+  }
   const std::uintmax_t size = fs::file_size(last);
   { std::ofstream(last, std::ios::app | std::ios::binary) << "caf\xC3\xA9\n"; }
   auto run = run_on_terminal({folder()});

@@ -94,18 +94,18 @@ void check_output_path(const std::string& output_path) {
   fs::path path = path_from_utf8(output_path);
   std::error_code ec;
   if (fs::is_directory(path, ec)) {
-    throw run_error("cannot save " + output_path + ": it is a folder, not a file");
+    throw run_error("cannot save " + printable(output_path) + ": it is a folder, not a file");
   }
   fs::path folder = path.parent_path();
   if (folder.empty()) return;  // the current folder
   fs::file_status status = fs::status(folder, ec);
   if (status.type() == fs::file_type::not_found) {
-    throw run_error("cannot save " + output_path + ": the folder " + utf8_from_path(folder) +
-                    " does not exist");
+    throw run_error("cannot save " + printable(output_path) + ": the folder " +
+                    printable(utf8_from_path(folder)) + " does not exist");
   }
   if (!ec && status.type() != fs::file_type::directory) {
-    throw run_error("cannot save " + output_path + ": " + utf8_from_path(folder) +
-                    " is not a folder");
+    throw run_error("cannot save " + printable(output_path) + ": " +
+                    printable(utf8_from_path(folder)) + " is not a folder");
   }
 }
 

@@ -34,21 +34,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One folder for the whole run, on a memory file system where there is one:
-// every save flushes its file to disk, which a disk makes slow.
+// One folder for the whole run, below CSVMERGE_FUZZ_TMP when it is set
+// (fuzz/run.sh sets it and removes it afterwards: libFuzzer ends the process
+// without running exit handlers), else on a memory file system where there
+// is one, since every save flushes its file to disk, which a disk makes slow.
 const fs::path& work_folder() {
   static const fs::path folder = [] {
+    const char* base = std::getenv("CSVMERGE_FUZZ_TMP");
     const char* tmp = std::getenv("TMPDIR");
-    std::string base = fs::is_directory("/dev/shm") ? "/dev/shm" : tmp ? tmp : "/tmp";
-    std::string pattern = base + "/csvmerge-fuzz-XXXXXX";
+    std::string pattern = base                         ? base
+                          : fs::is_directory("/dev/shm") ? "/dev/shm"
+                          : tmp                          ? tmp
+                                                         : "/tmp";
+    pattern += "/csvmerge-fuzz-XXXXXX";
     if (!::mkdtemp(pattern.data())) {
       std::perror("mkdtemp");
       std::abort();
     }
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(work_folder(), ec);
-    });
     return fs::path(pattern);
   }();
   return folder;

@@ -33,6 +33,15 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=cl
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]/%/_fuzz}" >/dev/null
 
 mkdir -p "$build/artifacts" "$build/logs"
+# The folders that merge_file writes into, on a memory file system where
+# there is one; libFuzzer leaves them behind, so they go when this ends.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  CSVMERGE_FUZZ_TMP=$(mktemp -d /dev/shm/csvmerge-fuzz-run-XXXXXX)
+else
+  CSVMERGE_FUZZ_TMP=$(mktemp -d)
+fi
+export CSVMERGE_FUZZ_TMP
+trap 'rm -rf "$CSVMERGE_FUZZ_TMP"' EXIT
 failed=()
 for t in "${targets[@]}"; do
   corpus=$build/corpus/$t

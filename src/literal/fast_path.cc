@@ -7,17 +7,16 @@
 #include <string>
 
 #include "literal/number.h"
+#include "literal/parser.h"
 
 namespace literal {
 
 namespace {
 
-// The reader throws only for brackets nested beyond its limit (200 levels,
-// each of which takes a token) or for an unhashable element inside them. A text
-// this short cannot nest that deep, and the shapes decided below never let
-// the conversion reach a bracket: a text that begins with a name or with a
-// number and an operator is no literal before any display is converted.
-constexpr std::size_t max_decided_length = 128;
+// Each bracket level takes a character of its own, so a decided text nests
+// fewer levels than it has characters.
+static_assert(max_decided_length < max_nesting,
+              "a decided text could nest brackets beyond the reader's limit");
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

@@ -6,6 +6,7 @@
 // by side over millions of generated fields.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -15,6 +16,14 @@
 namespace literal {
 
 enum class fast_answer { undecided, no_literal, value };
+
+// The longest text that convert_fast decides unless it is a plain number or
+// word. The reader throws only for brackets nested beyond max_nesting or for
+// an unhashable element inside them. A text this short cannot nest that deep,
+// and the shapes decided never let the conversion reach a bracket: a text
+// that begins with a name or with a number and an operator is no literal
+// before any display is converted.
+inline constexpr std::size_t max_decided_length = 128;
 
 // Decides `text` when it has one of these shapes, and sets `out` for a value:
 //   a plain word: True, False, None, or any other name (no literal);
@@ -27,10 +36,11 @@ enum class fast_answer { undecided, no_literal, value };
 //   0x or 0X and hexadecimal digits, without underscores: an integer;
 //   a digit, then only digits and hyphens, one at least (a date): no literal;
 //   a text that begins with $, ? or a backquote: no literal.
-// Anything else is undecided, and so is any text longer than 128 bytes that
-// is not a plain number or word. Never throws: a text this short cannot
-// nest brackets beyond the reader's limit, and none of these shapes lets the
-// conversion reach a display, where an unhashable element could be met.
+// Anything else is undecided, and so is any text longer than
+// max_decided_length that is not a plain number or word. Never throws: a
+// text this short cannot nest brackets beyond the reader's limit, and none
+// of these shapes lets the conversion reach a display, where an unhashable
+// element could be met.
 fast_answer convert_fast(std::string_view text, std::optional<field_value>& out);
 
 // convert_field without the fast path: the tokenizer, the parser and the

@@ -9,6 +9,9 @@
 
 #include "literal/parser.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -37,6 +40,18 @@ constexpr int not_priority = 3;         // 'not x' holds comparisons and tighter
 constexpr int comparison_priority = 4;  // comparisons chain: a < b < c
 constexpr int bitwise_or_limit = 4;     // operands of '*' and '**' in displays
 constexpr int unary_priority = 11;      // '-x' holds only '**'
+
+// The pending operators keep their right limit in a byte.
+static_assert(std::ranges::all_of(binary_priorities,
+                                  [](const binary_priority& p) {
+                                    return p.right <= std::numeric_limits<std::int8_t>::max();
+                                  }),
+              "a right priority does not fit pending_operator::limit");
+
+// The message of brackets nested beyond max_nesting, with the limit in it.
+std::string nesting_limit_message() {
+  return "brackets nested too deeply (more than " + std::to_string(max_nesting) + " levels)";
+}
 
 // Replaces CR LF and lone CR by LF, as a line end inside a literal denotes LF.
 std::string_view normalise_line_ends(std::string_view body, std::string& buffer) {
@@ -123,8 +138,8 @@ class parser {
     return no_node;
   }
   [[noreturn]] void too_deep() const {
-    const char* what = "brackets nested too deeply (more than 200 levels)";
-    throw run_error(place_ ? place_message(*place_, what) : std::string(what));
+    const std::string what = nesting_limit_message();
+    throw run_error(place_ ? place_message(*place_, what) : what);
   }
   std::uint32_t add(node n) {
     tree_.nodes.push_back(n);

@@ -18,10 +18,11 @@ inline constexpr int max_nesting = 200;
 // one expression list into `tree` (cleared first), decoding string literals on
 // the way. False when the tokens are no well-formed expression, a malformed
 // escape and bytes mixed with text included.
-// Throws run_error "brackets nested too deeply (more than 200 levels)" when
-// brackets nest deeper than max_nesting, prefixed by `place` when one is
-// given. Lambda defaults that nest deeper than max_nesting without brackets
-// make the text no well-formed expression instead: no literal, no failure.
+// Throws run_error "brackets nested too deeply (more than N levels)", N
+// being max_nesting, when brackets nest deeper than that, prefixed by `place`
+// when one is given. Lambda defaults that nest deeper than max_nesting
+// without brackets make the text no well-formed expression instead: no
+// literal, no failure.
 bool parse(const std::vector<token>& tokens, ast& tree, const field_place* place);
 
 }  // namespace literal

@@ -62,7 +62,7 @@ std::string_view block_first_name(std::size_t block) {
 // `query` is upper case. Encodes it as the table's names are encoded, finds
 // the last block whose first name is not greater, then walks that block.
 std::optional<char32_t> lookup_in_table(std::string_view query) {
-  unsigned char encoded[256];
+  unsigned char encoded[names::max_name_length];  // never longer than the name
   if (query.size() > sizeof encoded) return std::nullopt;
   // Names are ASCII; a byte beyond it would read as a word token.
   if (std::any_of(query.begin(), query.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; }))
@@ -81,7 +81,7 @@ std::optional<char32_t> lookup_in_table(std::string_view query) {
   }
   const unsigned char* p = names::name_data + names::block_starts[low];
   const unsigned char* const end = names::name_data + names::block_starts[low + 1];
-  char name[256];
+  char name[names::max_name_length];
   std::int64_t cp = 0;
   while (p < end) {
     const std::size_t shared = p[0], rest = p[1];
@@ -149,7 +149,7 @@ std::optional<char32_t> lookup_derived(std::string_view query) {
 }  // namespace
 
 std::optional<char32_t> lookup_character_name(std::string_view name) {
-  char upper[256];  // longer than any name
+  char upper[names::max_name_length];
   if (name.empty() || name.size() > sizeof upper) return std::nullopt;
   std::transform(name.begin(), name.end(), upper,
                  [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });

@@ -21,6 +21,10 @@ namespace literal::unicode_names {
 // that can hold a name, and that block decodes on its own.
 inline constexpr std::size_t block_size = 16;
 inline constexpr std::size_t word_count = 128;
+static_assert(0x80 + word_count <= 0x100, "a word token must fit in a byte above ASCII");
+// No name is longer, so an entry's two lengths fit in a byte each, and a
+// lookup holds a name in a buffer of this size on the stack.
+inline constexpr std::size_t max_name_length = 255;
 extern const char* const words[word_count];  // sorted
 extern const unsigned char name_data[];
 extern const std::uint32_t block_starts[];  // block_count + 1 offsets into name_data

@@ -1,4 +1,11 @@
 // A recursive-descent parser of the general expression grammar.
+//
+// Why a CSV tool reads lambdas, comprehensions and calls: a field fails the
+// merge when a display holds a key or set element that cannot be hashed, but
+// only when its whole text is well-formed. `[{[1]}, lambda: 0]` fails, while
+// `[{[1]}, lambda 0]` is plain text. So whether a field is plain text can
+// hang on any construct of the grammar, however far to the right, and the
+// whole grammar must be decided before the literal subset is converted.
 #pragma once
 
 #include <vector>

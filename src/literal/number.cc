@@ -7,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include "literal/char_class.h"
+
 namespace literal {
 namespace {
 
@@ -40,11 +42,6 @@ inline std::uint64_t divide_by_chunk(std::uint64_t high, std::uint64_t low,
   return q1;
 }
 
-int digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  return (c | 0x20) - 'a' + 10;
-}
-
 std::string strip_underscores(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -71,7 +68,7 @@ std::string integer_digits(std::string_view digits, int base) {
   std::size_t offset = 0;
   for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
     if (*it == '_') continue;
-    const std::uint64_t d = static_cast<std::uint64_t>(digit_value(*it));
+    const std::uint64_t d = static_cast<std::uint64_t>(hex_digit_value(*it));
     const std::size_t limb = offset / 64, shift = offset % 64;
     limbs[limb] |= d << shift;
     if (shift + bits > 64) limbs[limb + 1] |= d >> (64 - shift);  // an octal digit across limbs
@@ -119,7 +116,7 @@ std::string hex_digits(std::string_view digits, int base) {
   int pending_bits = 0;
   for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
     if (*it == '_') continue;
-    pending |= static_cast<unsigned>(digit_value(*it)) << pending_bits;
+    pending |= static_cast<unsigned>(hex_digit_value(*it)) << pending_bits;
     pending_bits += bits;
     for (; pending_bits >= 4; pending_bits -= 4, pending >>= 4) out += hex[pending & 15];
   }
@@ -131,7 +128,7 @@ std::string hex_digits(std::string_view digits, int base) {
 }
 
 std::uint64_t hex_bit_length(std::string_view hex) {
-  const int first = digit_value(hex[0]);
+  const int first = hex_digit_value(hex[0]);
   if (first == 0) return 0;
   const auto top_bits = static_cast<std::uint64_t>(std::bit_width(static_cast<unsigned>(first)));
   return 4 * (hex.size() - 1) + top_bits;
@@ -158,7 +155,7 @@ double float_value(std::string_view text) {
   bool negative_exponent = false;
   for (std::size_t i = e + 1; i < s.size(); ++i) {
     if (s[i] == '-') negative_exponent = true;
-    if (s[i] >= '0' && s[i] <= '9') exponent = std::min<std::int64_t>(exponent * 10 + (s[i] - '0'), 1'000'000'000'000);
+    if (is_digit(s[i])) exponent = std::min<std::int64_t>(exponent * 10 + (s[i] - '0'), 1'000'000'000'000);
   }
   if (negative_exponent) exponent = -exponent;
   const std::size_t point = std::min(mantissa.find('.'), mantissa.size());

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "literal/char_class.h"
 #include "literal/gen/unicode_names_table.h"
 #include "utf8.h"
 
@@ -21,26 +22,17 @@ namespace {
 
 namespace names = unicode_names;
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The value of exactly `count` hex digits at `at`; nullopt when fewer stand there.
 std::optional<std::uint32_t> read_hex(std::string_view text, std::size_t at, std::size_t count) {
   if (text.size() - at < count) return std::nullopt;
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const int d = hex_digit(text[at + i]);
+    const int d = hex_digit_value(text[at + i]);
     if (d < 0) return std::nullopt;
     value = value * 16 + static_cast<std::uint32_t>(d);
   }
   return value;
 }
-
-bool is_octal(char c) { return c >= '0' && c <= '7'; }
 
 // --- the name table ---
 
@@ -204,7 +196,7 @@ std::optional<std::string> decode_string_body(std::string_view body, bool raw, b
       case 'v': out += '\v'; break;
       case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
         std::uint32_t code = static_cast<std::uint32_t>(c - '0');
-        for (int more = 0; more < 2 && next < body.size() && is_octal(body[next]); ++more, ++next)
+        for (int more = 0; more < 2 && next < body.size() && is_octal_digit(body[next]); ++more, ++next)
           code = code * 8 + static_cast<std::uint32_t>(body[next] - '0');
         if (bytes) {
           out += static_cast<char>(code & 0xFF);

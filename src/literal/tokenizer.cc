@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "literal/char_class.h"
+
 namespace literal {
 namespace {
 
@@ -36,9 +38,6 @@ std::size_t operator_length(std::string_view rest) {
   return rest[0] == '!' ? 0 : 1;
 }
 
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_name_char(char c) { return is_letter(c) || is_digit(c); }
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\f'; }
 bool is_quote(char c) { return c == '\'' || c == '"'; }
@@ -120,7 +119,7 @@ bool scanner::scan_number(token& t) {
   if (at(pos_) == '0' && (prefix == 'b' || prefix == 'o' || prefix == 'x')) {
     const int base = prefix == 'b' ? 2 : prefix == 'o' ? 8 : 16;
     auto digit = [base](char c) {
-      if (base == 16) return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+      if (base == 16) return is_hex_digit(c);
       return c >= '0' && c < '0' + base;
     };
     pos_ += 2;
@@ -192,7 +191,7 @@ bool scanner::scan_string(std::size_t start, token& t) {
 bool scanner::scan_token(token& t) {
   const std::size_t start = pos_;
   const char c = text_[pos_];
-  if (is_letter(c)) {
+  if (is_name_start(c)) {
     while (is_name_char(at(pos_))) ++pos_;
     const std::string_view word = text_.substr(start, pos_ - start);
     if (is_quote(at(pos_))) {

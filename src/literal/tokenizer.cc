@@ -1,6 +1,8 @@
-// A hand-written scanner that switches on the current character. Layout is
-// checked on the way: it tracks the bracket depth, whether the logical line has
-// begun or ended, and whether a backslash has just joined two lines.
+// A hand-written scanner: a switch on the current character reads the layout
+// (comments, line ends, backslashes that join lines), and any other character
+// begins a token, told by its class (name, number, string, operator). Layout
+// is checked on the way, from the bracket depth and one line_state that says
+// where the scanner stands in the field's one logical line.
 
 #include "literal/tokenizer.h"
 
@@ -65,6 +67,15 @@ bool read_prefix(std::string_view letters, token& t) {
   return true;
 }
 
+// Where the scanner stands in the one logical line that a field may hold.
+// Tokens move it, and so do line ends and backslashes outside brackets.
+enum class line_state {
+  before_line,  // no token yet: blank and comment lines may come first
+  in_line,      // the logical line holds a token and goes on
+  joined,       // a backslash joined two physical lines: a token must follow
+  after_line,   // the logical line has ended: only blank and comment lines may follow
+};
+
 class scanner {
  public:
   scanner(std::string_view text, std::vector<token>& out) : text_(text), out_(out) {}
@@ -78,6 +89,7 @@ class scanner {
   std::size_t after_line_end(std::size_t i) const {
     return text_[i] == '\r' && at(i + 1) == '\n' ? i + 2 : i + 1;
   }
+  bool start_line(line_state state);
   bool skip_comment();
   bool scan_token(token& t);
   bool scan_number(token& t);
@@ -221,54 +233,53 @@ bool scanner::scan_token(token& t) {
   return false;  // $, ?, a lone !, a backquote, a character beyond ASCII
 }
 
+// Skips the indentation of a physical line that begins outside brackets. A
+// token there must start the logical line and stand at the left margin.
+bool scanner::start_line(line_state state) {
+  int indent = 0;
+  while (is_blank(at(pos_))) {
+    indent = text_[pos_] == '\f' ? 0 : indent + 1;  // a form feed resets the indentation
+    ++pos_;
+  }
+  // A last line of spaces or tabs with no line end after it counts as an
+  // indented line.
+  if (pos_ >= text_.size()) return indent == 0;
+  const char c = text_[pos_];
+  if (is_line_end(c) || c == '#') return true;  // a blank or comment line
+  return state != line_state::after_line && indent == 0;
+}
+
+// A field holds one logical line, which blank and comment lines may precede
+// and follow; it runs over several physical lines inside brackets or after a
+// backslash that ends a line.
 bool scanner::run() {
   out_.clear();
   if (text_.find('\0') != std::string_view::npos) return false;
-  bool line_start = true;    // at the start of a physical line where indentation counts
-  bool line_begun = false;   // the logical line holds a token
-  bool line_ended = false;   // the logical line is over: only blank and comment lines may follow
-  bool joined = false;       // a backslash joined lines outside brackets: a token must follow
-  int depth = 0;
+  line_state state = line_state::before_line;
+  int depth = 0;  // inside brackets, line ends and backslashes only join lines
+  if (!start_line(state)) return false;
   while (true) {
-    if (line_start) {
-      line_start = false;
-      int indent = 0;
-      while (is_blank(at(pos_))) {
-        indent = text_[pos_] == '\f' ? 0 : indent + 1;  // a form feed resets the indentation
-        ++pos_;
-      }
-      if (pos_ >= text_.size()) {
-        // A last line of spaces or tabs with no line end after it counts as
-        // an indented line.
-        if (indent > 0) return false;
-        break;
-      }
-      const char c = text_[pos_];
-      if (!is_line_end(c) && c != '#') {
-        if (line_ended || indent > 0) return false;
-      }
-    }
     while (is_blank(at(pos_))) ++pos_;
     if (pos_ >= text_.size()) break;
-    const char c = text_[pos_];
-    if (c == '#') {
-      if (!skip_comment()) return false;
-      continue;
-    }
-    if (is_line_end(c)) {
-      pos_ = after_line_end(pos_);
-      if (depth == 0) {
-        if (joined) return false;  // the joined line must go on with the expression
-        if (line_begun) line_ended = true;
-        line_start = true;
-      }
-      continue;
-    }
-    if (c == '\\') {
-      if (!is_line_end(at(pos_ + 1))) return false;
-      pos_ = after_line_end(pos_ + 1);
-      if (depth == 0) joined = true;
-      continue;
+    switch (text_[pos_]) {
+      case '#':
+        if (!skip_comment()) return false;
+        continue;
+      case '\n':
+      case '\r':
+        pos_ = after_line_end(pos_);
+        if (depth > 0) continue;
+        if (state == line_state::joined) return false;  // the joined line must go on
+        if (state == line_state::in_line) state = line_state::after_line;
+        if (!start_line(state)) return false;
+        continue;
+      case '\\':
+        if (!is_line_end(at(pos_ + 1))) return false;
+        pos_ = after_line_end(pos_ + 1);
+        if (depth == 0) state = line_state::joined;
+        continue;
+      default:
+        break;
     }
     token t;
     if (!scan_token(t)) return false;
@@ -278,10 +289,9 @@ bool scanner::run() {
       if ((b == ')' || b == ']' || b == '}') && depth > 0) --depth;
     }
     out_.push_back(t);
-    joined = false;
-    line_begun = true;
+    state = line_state::in_line;
   }
-  if (joined) return false;
+  if (state == line_state::joined) return false;
   out_.push_back(token{});
   return true;
 }

@@ -151,9 +151,74 @@ std::optional<char32_t> lookup_character_name(std::string_view name) {
   return lookup_derived(query);
 }
 
+namespace {
+
+// Each reader of a multi-character escape appends what the escape denotes
+// and returns where the body goes on after it; nullopt when the escape is
+// malformed, which makes the field no literal.
+
+// A text takes `code` as a code point in UTF-8, bytes as one byte.
+void append_code(std::string& out, std::uint32_t code, bool bytes) {
+  if (bytes) {
+    out += static_cast<char>(code & 0xFF);
+  } else {
+    append_utf8(out, code);
+  }
+}
+
+// octal_escape -> octal{1,3}, `at` on the first digit; bytes keep the code
+// modulo 256. Never malformed: the digits end where a non-octal begins.
+std::size_t read_octal_escape(std::string_view body, std::size_t at, bool bytes, std::string& out) {
+  std::uint32_t code = static_cast<std::uint32_t>(body[at] - '0');
+  std::size_t next = at + 1;
+  for (; next < at + 3 && next < body.size() && is_octal_digit(body[next]); ++next)
+    code = code * 8 + static_cast<std::uint32_t>(body[next] - '0');
+  append_code(out, code, bytes);
+  return next;
+}
+
+// hex_escape -> 'x' hex{2}, `at` after the x.
+std::optional<std::size_t> read_hex_escape(std::string_view body, std::size_t at, bool bytes,
+                                           std::string& out) {
+  const auto code = read_hex(body, at, 2);
+  if (!code) return std::nullopt;
+  append_code(out, *code, bytes);
+  return at + 2;
+}
+
+// unicode_escape -> 'u' hex{4} | 'U' hex{8}, `at` after the letter; a code
+// point up to 10FFFF, a lone surrogate included.
+std::optional<std::size_t> read_unicode_escape(std::string_view body, std::size_t at,
+                                               std::size_t digits, std::string& out) {
+  const auto code = read_hex(body, at, digits);
+  if (!code || *code > 0x10FFFF) return std::nullopt;
+  append_utf8(out, *code);
+  return at + digits;
+}
+
+// name_escape -> 'N' '{' name '}', `at` after the N.
+std::optional<std::size_t> read_name_escape(std::string_view body, std::size_t at, std::string& out) {
+  if (at == body.size() || body[at] != '{') return std::nullopt;
+  const std::size_t close = body.find('}', at + 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  const auto code = lookup_character_name(body.substr(at + 1, close - at - 1));
+  if (!code) return std::nullopt;
+  append_utf8(out, *code);
+  return close + 1;
+}
+
+// Not an escape: the backslash stays, and the character after it is read
+// again as an ordinary one.
+std::size_t keep_backslash(std::size_t backslash, std::string& out) {
+  out += '\\';
+  return backslash + 1;
+}
+
+}  // namespace
+
 // body -> { run of characters | '\' escape }
-// escape -> line end | '\' | "'" | '"' | a b f n r t v | octal{1,3} | 'x' hex{2}
-//         | 'u' hex{4} | 'U' hex{8} | 'N' '{' name '}' | any other character (kept)
+// escape -> line end | '\' | "'" | '"' | a b f n r t v | octal_escape | hex_escape
+//         | unicode_escape | name_escape | any other character (kept)
 std::optional<std::string> decode_string_body(std::string_view body, bool raw, bool bytes) {
   if (bytes && std::any_of(body.begin(), body.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; }))
     return std::nullopt;
@@ -175,12 +240,13 @@ std::optional<std::string> decode_string_body(std::string_view body, bool raw, b
     out.append(body, run_start, backslash - run_start);
     if (backslash + 1 == body.size()) return std::nullopt;
     const char c = body[backslash + 1];
-    std::size_t next = backslash + 2;
+    const std::size_t after = backslash + 2;
+    std::optional<std::size_t> next = after;
     switch (c) {
       case '\n':
         break;
       case '\r':
-        if (next < body.size() && body[next] == '\n') ++next;
+        if (after < body.size() && body[after] == '\n') next = after + 1;
         break;
       case '\\':
       case '\'':
@@ -194,66 +260,28 @@ std::optional<std::string> decode_string_body(std::string_view body, bool raw, b
       case 'r': out += '\r'; break;
       case 't': out += '\t'; break;
       case 'v': out += '\v'; break;
-      case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
-        std::uint32_t code = static_cast<std::uint32_t>(c - '0');
-        for (int more = 0; more < 2 && next < body.size() && is_octal_digit(body[next]); ++more, ++next)
-          code = code * 8 + static_cast<std::uint32_t>(body[next] - '0');
-        if (bytes) {
-          out += static_cast<char>(code & 0xFF);
-        } else {
-          append_utf8(out, code);
-        }
+      case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
+        next = read_octal_escape(body, backslash + 1, bytes, out);
         break;
-      }
-      case 'x': {
-        const auto code = read_hex(body, next, 2);
-        if (!code) return std::nullopt;
-        next += 2;
-        if (bytes) {
-          out += static_cast<char>(*code);
-        } else {
-          append_utf8(out, *code);
-        }
+      case 'x':
+        next = read_hex_escape(body, after, bytes, out);
         break;
-      }
+      // Bytes have no \u, \U or \N escapes.
       case 'u':
-      case 'U': {
-        if (bytes) {
-          out += '\\';
-          next = backslash + 1;
-          break;
-        }
-        const std::size_t count = c == 'u' ? 4 : 8;
-        const auto code = read_hex(body, next, count);
-        if (!code || *code > 0x10FFFF) return std::nullopt;
-        next += count;
-        append_utf8(out, *code);
+      case 'U':
+        next = bytes ? keep_backslash(backslash, out)
+                     : read_unicode_escape(body, after, c == 'u' ? 4 : 8, out);
         break;
-      }
-      case 'N': {
-        if (bytes) {
-          out += '\\';
-          next = backslash + 1;
-          break;
-        }
-        if (next == body.size() || body[next] != '{') return std::nullopt;
-        const std::size_t close = body.find('}', next + 1);
-        if (close == std::string_view::npos) return std::nullopt;
-        const auto code = lookup_character_name(body.substr(next + 1, close - next - 1));
-        if (!code) return std::nullopt;
-        append_utf8(out, *code);
-        next = close + 1;
+      case 'N':
+        next = bytes ? keep_backslash(backslash, out) : read_name_escape(body, after, out);
         break;
-      }
       default:
-        // Not an escape: the backslash stays, and the character after it is
-        // read again as an ordinary one.
-        out += '\\';
-        next = backslash + 1;
+        next = keep_backslash(backslash, out);
         break;
     }
-    run_start = next;
-    backslash = body.find('\\', next);
+    if (!next) return std::nullopt;
+    run_start = *next;
+    backslash = body.find('\\', *next);
   }
   out.append(body, run_start);
   return out;

@@ -1,7 +1,10 @@
 // The syntax tree of one field's expression, in the general expression grammar.
 #pragma once
 
+#include <algorithm>
+#include <cassert>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,44 +15,50 @@ namespace literal {
 
 inline constexpr std::uint32_t no_node = UINT32_MAX;
 
+// Beside each kind: its children by role, in the order add() and the a, b, c
+// slots take them, and the other fields it uses.
 enum class node_kind : std::uint8_t {
   name,              // text: the name
   number,            // text: the token; number, base
-  string,            // adjacent literals joined; value: index into ast::strings; bytes
+  string,            // adjacent literals joined; string_index; bytes
   formatted_string,  // adjacent literals of which one is formatted: never a literal
   constant,          // text: True, False or None
   ellipsis,
-  tuple,             // a: first element
-  list,              // a: first element
-  set,               // a: first element
-  dict,              // a: first entry (key_value or double_starred)
-  key_value,         // a: key, b: value
-  starred,           // a: operand ('*x')
-  double_starred,    // a: operand ('**x')
-  list_comp,         // a: element, b: first comp_for
-  set_comp,          // a: element, b: first comp_for
-  dict_comp,         // a: key_value, b: first comp_for
-  generator,         // a: element, b: first comp_for
-  comp_for,          // a: target, b: iterable, c: first condition; is_async
-  unary,             // text: operator ('-', '+', '~', 'not'), a: operand
-  binary,            // text: operator, a: left, b: right ('and' and 'or' too)
-  compare,           // a: first operand, b: first compare_item
-  compare_item,      // text: operator ('<', 'not in', 'is not', ...), a: operand
-  conditional,       // a: body, b: test, c: else branch
-  lambda,            // a: first parameter, b: body
-  parameter,         // text: name ('/' for the marker, '*' for a bare star); a: default; prefix
-  walrus,            // a: name, b: value
-  await_expr,        // a: operand
-  yield_expr,        // a: operand or no_node; is_from
-  call,              // a: callee, b: first argument
-  keyword_argument,  // text: name, a: value
-  attribute,         // text: name, a: object
-  subscript,         // a: object, b: index (a slice, an expression or a tuple of them)
-  slice,             // a: lower, b: upper, c: step (each may be no_node)
+  tuple,             // first_item
+  list,              // first_item
+  set,               // first_item
+  dict,              // first_item (key_value or double_starred)
+  key_value,         // key, value
+  starred,           // operand ('*x')
+  double_starred,    // operand ('**x')
+  list_comp,         // element, first_clause
+  set_comp,          // element, first_clause
+  dict_comp,         // element (a key_value), first_clause
+  generator,         // element, first_clause
+  comp_for,          // target, iterable, first_condition; is_async
+  unary,             // operand; text: operator ('-', '+', '~', 'not')
+  binary,            // left, right; text: operator ('and' and 'or' too)
+  compare,           // left (the first operand), first_comparison
+  compare_item,      // operand; text: operator ('<', 'not in', 'is not', ...)
+  conditional,       // body, condition, else_branch
+  lambda,            // first_parameter, body
+  parameter,         // default_value; text: name ('/' for the marker, '*' for a bare star); prefix
+  walrus,            // target, value
+  await_expr,        // operand
+  yield_expr,        // operand or no_node; is_from
+  call,              // callee, first_argument
+  keyword_argument,  // value; text: name
+  attribute,         // object; text: name
+  subscript,         // object, index (a slice, an expression or a tuple of them)
+  slice,             // lower, upper, step (each may be no_node)
 };
 
 // One node. Children are indices into ast::nodes; a node's list of children
 // (elements, arguments, clauses) runs from its first child along `next`.
+// The slots a, b and c mean what the kind says: the parser fills them in the
+// order listed beside the kind, and readers take them through the accessors
+// named for their roles, which assert the kind in debug builds. The slots
+// stay plain fields so that a node stays small and flat.
 struct node {
   node_kind kind = node_kind::name;
   number_kind number = number_kind::integer;
@@ -63,7 +72,54 @@ struct node {
   std::uint32_t b = no_node;
   std::uint32_t c = no_node;
   std::uint32_t next = no_node;
-  std::uint32_t value = 0;
+  std::uint32_t string_index = 0;  // string: index into ast::strings
+
+  std::uint32_t first_item() const { return role(a, {k::tuple, k::list, k::set, k::dict}); }
+  std::uint32_t key() const { return role(a, {k::key_value}); }
+  std::uint32_t value() const {
+    return kind == k::keyword_argument ? role(a, {k::keyword_argument})
+                                       : role(b, {k::key_value, k::walrus});
+  }
+  std::uint32_t operand() const {
+    return role(a, {k::starred, k::double_starred, k::unary, k::compare_item, k::await_expr,
+                    k::yield_expr});
+  }
+  std::uint32_t element() const {
+    return role(a, {k::list_comp, k::set_comp, k::dict_comp, k::generator});
+  }
+  std::uint32_t first_clause() const {
+    return role(b, {k::list_comp, k::set_comp, k::dict_comp, k::generator});
+  }
+  std::uint32_t target() const { return role(a, {k::comp_for, k::walrus}); }
+  std::uint32_t iterable() const { return role(b, {k::comp_for}); }
+  std::uint32_t first_condition() const { return role(c, {k::comp_for}); }
+  std::uint32_t left() const { return role(a, {k::binary, k::compare}); }
+  std::uint32_t right() const { return role(b, {k::binary}); }
+  std::uint32_t first_comparison() const { return role(b, {k::compare}); }
+  std::uint32_t body() const {
+    return kind == k::lambda ? role(b, {k::lambda}) : role(a, {k::conditional});
+  }
+  std::uint32_t condition() const { return role(b, {k::conditional}); }
+  std::uint32_t else_branch() const { return role(c, {k::conditional}); }
+  std::uint32_t first_parameter() const { return role(a, {k::lambda}); }
+  std::uint32_t default_value() const { return role(a, {k::parameter}); }
+  std::uint32_t callee() const { return role(a, {k::call}); }
+  std::uint32_t first_argument() const { return role(b, {k::call}); }
+  std::uint32_t object() const { return role(a, {k::attribute, k::subscript}); }
+  std::uint32_t index() const { return role(b, {k::subscript}); }
+  std::uint32_t lower() const { return role(a, {k::slice}); }
+  std::uint32_t upper() const { return role(b, {k::slice}); }
+  std::uint32_t step() const { return role(c, {k::slice}); }
+
+ private:
+  using k = node_kind;  // short, as the lists of kinds above are long
+
+  // `slot`, after checking that the node is of one of `kinds`.
+  std::uint32_t role(std::uint32_t slot,
+                     [[maybe_unused]] std::initializer_list<node_kind> kinds) const {
+    assert(std::find(kinds.begin(), kinds.end(), kind) != kinds.end());
+    return slot;
+  }
 };
 
 // The nodes live in one vector, so a tree of any shape is freed without

@@ -77,18 +77,18 @@ std::optional<field_value> converter::number(const node& n, bool negative) const
 std::optional<field_value> converter::signed_number(const node& n) const {
   if (n.kind == node_kind::number) return number(n, false);
   if (n.kind == node_kind::unary && (n.text == "-" || n.text == "+") &&
-      at(n.a).kind == node_kind::number)
-    return number(at(n.a), n.text == "-");
+      at(n.operand()).kind == node_kind::number)
+    return number(at(n.operand()), n.text == "-");
   return std::nullopt;
 }
 
 // complex_sum -> real ('+'|'-') IMAGINARY, real being a signed integer or float
 std::optional<field_value> converter::complex_sum(const node& n) const {
-  const node& right = at(n.b);
+  const node& right = at(n.right());
   if (right.kind != node_kind::number || right.number != number_kind::imaginary)
     return std::nullopt;
-  const node& left = at(n.a);
-  const node& left_number = left.kind == node_kind::unary ? at(left.a) : left;
+  const node& left = at(n.left());
+  const node& left_number = left.kind == node_kind::unary ? at(left.operand()) : left;
   if (left_number.kind != node_kind::number || left_number.number == number_kind::imaginary)
     return std::nullopt;
   const std::optional<field_value> real = signed_number(left);
@@ -119,13 +119,13 @@ void converter::enter(const field_value& value, const char* role) const {
 std::optional<field_value> converter::display(const node& n, container_kind kind) const {
   container_value c;
   c.kind = kind;
-  for (std::uint32_t i = n.a; i != no_node; i = at(i).next) {
+  for (std::uint32_t i = n.first_item(); i != no_node; i = at(i).next) {
     const node& item = at(i);
     if (kind == container_kind::dict) {
       if (item.kind != node_kind::key_value) return std::nullopt;  // **x
-      std::optional<field_value> key = convert(item.a);
+      std::optional<field_value> key = convert(item.key());
       if (!key) return std::nullopt;
-      std::optional<field_value> value = convert(item.b);
+      std::optional<field_value> value = convert(item.value());
       if (!value) return std::nullopt;
       enter(*key, "a dict key");
       c.items.push_back(std::move(*key));
@@ -147,8 +147,8 @@ std::optional<field_value> converter::convert(std::uint32_t index) const {
     case node_kind::unary:
       return signed_number(n);
     case node_kind::string:
-      if (n.bytes) return field_value{bytes_value{tree_.strings[n.value]}};
-      return field_value{text_value{tree_.strings[n.value]}};
+      if (n.bytes) return field_value{bytes_value{tree_.strings[n.string_index]}};
+      return field_value{text_value{tree_.strings[n.string_index]}};
     case node_kind::constant:
       if (n.text == "None") return field_value{none_value{}};
       return field_value{n.text == "True"};

@@ -91,9 +91,9 @@ class parser {
 
   // A conditional or lambda whose last part, an expression, is still to come.
   struct open_expression {
-    node_kind kind;  // conditional (a: body, b: test) or lambda (a: parameters)
-    std::uint32_t a = no_node;
-    std::uint32_t b = no_node;
+    node_kind kind;                     // conditional or lambda
+    std::uint32_t head = no_node;       // a conditional's body, a lambda's first parameter
+    std::uint32_t condition = no_node;  // a conditional's
   };
 
   // Counts one level of bracket nesting for as long as it lives.
@@ -145,14 +145,20 @@ class parser {
     tree_.nodes.push_back(n);
     return static_cast<std::uint32_t>(tree_.nodes.size() - 1);
   }
-  std::uint32_t add(node_kind kind, std::uint32_t a = no_node, std::uint32_t b = no_node,
-                    std::uint32_t c = no_node) {
+  // A node of `kind` with its children in the order that ast.h lists beside
+  // the kind; the accessors of node read them back by role.
+  static node make(node_kind kind, std::uint32_t first = no_node, std::uint32_t second = no_node,
+                   std::uint32_t third = no_node) {
     node n;
     n.kind = kind;
-    n.a = a;
-    n.b = b;
-    n.c = c;
-    return add(n);
+    n.a = first;
+    n.b = second;
+    n.c = third;
+    return n;
+  }
+  std::uint32_t add(node_kind kind, std::uint32_t first = no_node, std::uint32_t second = no_node,
+                    std::uint32_t third = no_node) {
+    return add(make(kind, first, second, third));
   }
   void append(node_list& list, std::uint32_t index) {
     if (index == no_node) return;
@@ -299,8 +305,8 @@ std::uint32_t parser::parse_expression() {
   while (open_expressions_.size() > base) {
     const open_expression o = open_expressions_.back();
     open_expressions_.pop_back();
-    e = o.kind == node_kind::lambda ? add(node_kind::lambda, o.a, e)
-                                    : add(node_kind::conditional, o.a, o.b, e);
+    e = o.kind == node_kind::lambda ? add(node_kind::lambda, o.head, e)
+                                    : add(node_kind::conditional, o.head, o.condition, e);
   }
   return e;
 }
@@ -389,31 +395,18 @@ std::uint32_t parser::parse_binary(int limit) {
 std::uint32_t parser::complete(const pending_operator& op, std::uint32_t operand,
                                std::uint32_t& chain, std::uint32_t& chain_last) {
   if (op.kind != node_kind::compare) {
-    node n;
-    n.kind = op.kind;
+    node n = op.kind == node_kind::unary ? make(op.kind, operand) : make(op.kind, op.left, operand);
     n.text = op.text;
-    if (op.kind == node_kind::unary) {
-      n.a = operand;
-    } else {
-      n.a = op.left;
-      n.b = operand;
-    }
     return add(n);
   }
-  const std::uint32_t left = op.left;
-  if (chain == no_node || chain != left) {  // a new chain, unless `left` is the one just built
-    chain = add(node_kind::compare, left);
-    chain_last = no_node;
-  }
-  node item;
-  item.kind = node_kind::compare_item;
+  node item = make(node_kind::compare_item, operand);
   item.text = op.text;
-  item.a = operand;
   const std::uint32_t index = add(item);
-  if (chain_last == no_node)
-    tree_.nodes[chain].b = index;
-  else
+  if (chain != no_node && chain == op.left) {  // the chain just built goes on
     tree_.nodes[chain_last].next = index;
+  } else {
+    chain = add(node_kind::compare, op.left, index);
+  }
   chain_last = index;
   return chain;
 }
@@ -424,10 +417,8 @@ std::uint32_t parser::parse_primary() {
   while (!failed_) {
     if (accept_op(".")) {
       if (tok().kind != token_kind::name) return fail();
-      node n;
-      n.kind = node_kind::attribute;
+      node n = make(node_kind::attribute, e);
       n.text = tok().text;
-      n.a = e;
       ++pos_;
       e = add(n);
     } else if (is_op("(")) {
@@ -507,7 +498,7 @@ std::uint32_t parser::parse_strings() {
   }
   n.kind = node_kind::string;
   n.bytes = any_bytes;
-  n.value = static_cast<std::uint32_t>(tree_.strings.size());
+  n.string_index = static_cast<std::uint32_t>(tree_.strings.size());
   tree_.strings.push_back(std::move(value));
   return add(n);
 }
@@ -627,16 +618,15 @@ std::uint32_t parser::parse_display_rest(node_kind kind, std::uint32_t first,
 std::uint32_t parser::parse_comprehension(node_kind kind, std::uint32_t element) {
   node_list clauses;
   while (at_comprehension()) {
-    node clause;
-    clause.kind = node_kind::comp_for;
-    clause.is_async = accept_kw("async");
+    const bool is_async = accept_kw("async");
     expect_kw("for");
-    clause.a = parse_targets();
+    const std::uint32_t target = parse_targets();
     expect_kw("in");
-    clause.b = parse_binary(0);
+    const std::uint32_t iterable = parse_binary(0);
     node_list conditions;
     while (accept_kw("if")) append(conditions, parse_binary(0));
-    clause.c = conditions.first;
+    node clause = make(node_kind::comp_for, target, iterable, conditions.first);
+    clause.is_async = is_async;
     append(clauses, add(clause));
   }
   return add(kind, element, clauses.first);
@@ -676,10 +666,11 @@ bool parser::is_target(std::uint32_t index) const {
       return true;
     case node_kind::tuple:
     case node_kind::list:
-      for (std::uint32_t i = n.a; i != no_node; i = tree_.nodes[i].next) {
+      for (std::uint32_t i = n.first_item(); i != no_node; i = tree_.nodes[i].next) {
         const node& item = tree_.nodes[i];
         if (item.kind == node_kind::starred) {
-          if (kind_of(item.a) == node_kind::starred || !is_target(item.a)) return false;
+          if (kind_of(item.operand()) == node_kind::starred || !is_target(item.operand()))
+            return false;
         } else if (!is_target(i)) {
           return false;
         }
@@ -704,40 +695,41 @@ std::uint32_t parser::parse_lambda_parameters() {
   int before_star = 0, after_star = 0;
   while (!failed_ && !is_op(":")) {
     if (seen_kwargs) return fail();
-    node p;
-    p.kind = node_kind::parameter;
+    std::string_view name;
+    std::uint8_t prefix = 0;
+    std::uint32_t default_value = no_node;
     if (is_op("/")) {
       if (seen_slash || seen_star || before_star == 0) return fail();
       seen_slash = true;
-      p.text = tok().text;
+      name = tok().text;
       ++pos_;
     } else if (accept_op("**")) {
       if (tok().kind != token_kind::name) return fail();
-      p.text = tok().text;
-      p.prefix = 2;
+      name = tok().text;
+      prefix = 2;
       ++pos_;
       seen_kwargs = true;
     } else if (is_op("*")) {
       if (seen_star) return fail();
       seen_star = true;
-      p.text = tok().text;
+      name = tok().text;
       ++pos_;
       if (tok().kind == token_kind::name) {
-        p.text = tok().text;
-        p.prefix = 1;
+        name = tok().text;
+        prefix = 1;
         ++pos_;
       } else {
         bare_star = true;
       }
     } else if (tok().kind == token_kind::name) {
-      p.text = tok().text;
+      name = tok().text;
       ++pos_;
       if (accept_op("=")) {
         // A default may be a lambda with defaults of its own, nested without
         // brackets: past the limit that is no literal, and no failure.
         if (default_level_ == max_nesting) return fail();
         ++default_level_;
-        p.a = parse_expression();
+        default_value = parse_expression();
         --default_level_;
         if (!seen_star) seen_default = true;
       } else if (!seen_star && seen_default) {
@@ -747,6 +739,9 @@ std::uint32_t parser::parse_lambda_parameters() {
     } else {
       return fail();
     }
+    node p = make(node_kind::parameter, default_value);
+    p.text = name;
+    p.prefix = prefix;
     append(params, add(p));
     if (!accept_op(",")) break;
   }
@@ -775,11 +770,10 @@ std::uint32_t parser::parse_call(std::uint32_t callee) {
       arg = add(node_kind::double_starred, parse_expression());
     } else if (tok().kind == token_kind::name && next_tok().kind == token_kind::op &&
                next_tok().text == "=") {
-      node k;
-      k.kind = node_kind::keyword_argument;
-      k.text = tok().text;
+      const std::string_view name = tok().text;
       pos_ += 2;
-      k.a = parse_expression();
+      node k = make(node_kind::keyword_argument, parse_expression());
+      k.text = name;
       arg = add(k);
       seen_keyword = true;
     } else {
@@ -839,25 +833,23 @@ std::uint32_t parser::parse_slice() {
 // yield_expr -> 'yield' 'from' expression | 'yield' [star_expression {',' star_expression} [',']]
 std::uint32_t parser::parse_yield() {
   ++pos_;
-  node n;
-  n.kind = node_kind::yield_expr;
   if (accept_kw("from")) {
+    node n = make(node_kind::yield_expr, parse_expression());
     n.is_from = true;
-    n.a = parse_expression();
     return add(n);
   }
-  if (!starts_expression() && !is_op("*")) return add(n);
-  n.a = parse_star_expression();
+  if (!starts_expression() && !is_op("*")) return add(node_kind::yield_expr);
+  std::uint32_t operand = parse_star_expression();
   if (is_op(",")) {
     node_list items;
-    append(items, n.a);
+    append(items, operand);
     while (accept_op(",")) {
       if (!starts_expression() && !is_op("*")) break;
       append(items, parse_star_expression());
     }
-    n.a = add(node_kind::tuple, items.first);
+    operand = add(node_kind::tuple, items.first);
   }
-  return add(n);
+  return add(node_kind::yield_expr, operand);
 }
 
 }  // namespace

@@ -197,7 +197,8 @@ std::optional<std::size_t> read_unicode_escape(std::string_view body, std::size_
 }
 
 // name_escape -> 'N' '{' name '}', `at` after the N.
-std::optional<std::size_t> read_name_escape(std::string_view body, std::size_t at, std::string& out) {
+std::optional<std::size_t> read_name_escape(std::string_view body, std::size_t at,
+                                            std::string& out) {
   if (at == body.size() || body[at] != '{') return std::nullopt;
   const std::size_t close = body.find('}', at + 1);
   if (close == std::string_view::npos) return std::nullopt;

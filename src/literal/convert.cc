@@ -1,7 +1,7 @@
 // convert_field first tries the common shapes (fast_path.h). Otherwise it
 // reads the whole text as one expression of the general grammar (tokenizer,
 // then parser) and only then converts the literal subset of the tree, left
-// to right and depth first, entering set elements and dict keys as it goes
+// to right and depth first, checking set elements and dict keys as it goes
 // so that an unhashable one fails at the point where it is met.
 
 #include "literal/convert.h"
@@ -41,7 +41,9 @@ class converter {
   std::optional<field_value> signed_number(const node& n) const;
   std::optional<field_value> complex_sum(const node& n) const;
   std::optional<field_value> display(const node& n, container_kind kind) const;
-  void enter(const field_value& value, const char* role) const;
+  // Throws run_error "unhashable <kind> used as <role>" when `value` cannot
+  // be hashed, as a set element or dict key must be.
+  void throw_if_unhashable(const field_value& value, const char* role) const;
 
   const ast& tree_;
   const field_place* place_;
@@ -106,7 +108,7 @@ std::optional<field_value> converter::complex_sum(const node& n) const {
   return field_value{complex_value{a - 0.0, 0.0 - b}};
 }
 
-void converter::enter(const field_value& value, const char* role) const {
+void converter::throw_if_unhashable(const field_value& value, const char* role) const {
   if (is_hashable(value)) return;
   std::string what = "unhashable ";
   what += kind_name(value);
@@ -127,14 +129,14 @@ std::optional<field_value> converter::display(const node& n, container_kind kind
       if (!key) return std::nullopt;
       std::optional<field_value> value = convert(item.value());
       if (!value) return std::nullopt;
-      enter(*key, "a dict key");
+      throw_if_unhashable(*key, "a dict key");
       c.items.push_back(std::move(*key));
       c.items.push_back(std::move(*value));
       continue;
     }
     std::optional<field_value> element = convert(i);
     if (!element) return std::nullopt;
-    if (kind == container_kind::set) enter(*element, "a set element");
+    if (kind == container_kind::set) throw_if_unhashable(*element, "a set element");
     c.items.push_back(std::move(*element));
   }
   return field_value{std::move(c)};

@@ -92,7 +92,9 @@ struct name_entry {
   char32_t cp;
 };
 
-struct derived_point {
+// The code points first..last, whose names are the prefix and the code point
+// in hex; one code point is a range of one.
+struct derived_name_range {
   char32_t first;
   char32_t last;
   std::string prefix;
@@ -123,7 +125,7 @@ void check_name(const std::string& name, const std::string& where) {
 }
 
 void read_unicode_data(const std::string& path, std::vector<name_entry>& names,
-                       std::vector<derived_point>& derived) {
+                       std::vector<derived_name_range>& derived) {
   std::optional<std::pair<char32_t, std::string>> open_range;
   bool hangul_seen = false;
   for_each_line(path, [&](const std::string& line, const std::string& where) {
@@ -235,11 +237,13 @@ void sort_names(std::vector<name_entry>& names) {
 }
 
 // Joins single code points and ranges into maximal runs of one prefix.
-std::vector<derived_point> merge_runs(std::vector<derived_point> points) {
-  std::sort(points.begin(), points.end(),
-            [](const derived_point& a, const derived_point& b) { return a.first < b.first; });
-  std::vector<derived_point> runs;
-  for (auto& p : points) {
+std::vector<derived_name_range> merge_runs(std::vector<derived_name_range> ranges) {
+  std::sort(ranges.begin(), ranges.end(),
+            [](const derived_name_range& a, const derived_name_range& b) {
+              return a.first < b.first;
+            });
+  std::vector<derived_name_range> runs;
+  for (auto& p : ranges) {
     if (!runs.empty() && p.first <= runs.back().last)
       throw failure("overlapping name ranges at " + canonical_hex(p.first));
     if (!runs.empty() && runs.back().prefix == p.prefix && runs.back().last + 1 == p.first) {
@@ -357,7 +361,7 @@ void write_strings(std::ostream& out, const char* declaration, const std::vector
 }
 
 void write_table(const std::string& path, const std::vector<name_entry>& names,
-                 const std::vector<derived_point>& runs, const jamo_names& jamo) {
+                 const std::vector<derived_name_range>& runs, const jamo_names& jamo) {
   const auto words = choose_words(names);
   std::vector<std::uint32_t> block_starts;
   const auto data = front_code(encode_names(names, words), block_starts);
@@ -416,7 +420,7 @@ int main(int argc, char** argv) {
   try {
     const std::string folder = argv[1];
     std::vector<name_entry> names;
-    std::vector<derived_point> derived;
+    std::vector<derived_name_range> derived;
     read_unicode_data(folder + "/UnicodeData.txt", names, derived);
     read_name_aliases(folder + "/NameAliases.txt", names);
     const jamo_names jamo = read_jamo(folder + "/Jamo.txt");

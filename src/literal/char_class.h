@@ -12,8 +12,8 @@ constexpr bool is_octal_digit(char c) { return c >= '0' && c <= '7'; }
 // The value of a hexadecimal digit in either case; -1 for any other character.
 constexpr int hex_digit_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  const char lower = static_cast<char>(c | 0x20);  // folds the case of letters only
+  if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
   return -1;
 }
 

@@ -41,12 +41,12 @@ constexpr int comparison_priority = 4;  // comparisons chain: a < b < c
 constexpr int bitwise_or_limit = 4;     // operands of '*' and '**' in displays
 constexpr int unary_priority = 11;      // '-x' holds only '**'
 
-// The pending operators keep their right limit in a byte.
+// A pending operator keeps the limit of its right operand in a byte.
+constexpr bool fits_limit(int priority) { return priority <= std::numeric_limits<std::int8_t>::max(); }
 static_assert(std::ranges::all_of(binary_priorities,
-                                  [](const binary_priority& p) {
-                                    return p.right <= std::numeric_limits<std::int8_t>::max();
-                                  }),
-              "a right priority does not fit pending_operator::limit");
+                                  [](const binary_priority& p) { return fits_limit(p.right); }) &&
+                  fits_limit(not_priority) && fits_limit(unary_priority),
+              "a priority does not fit pending_operator::limit");
 
 // The message of brackets nested beyond max_nesting, with the limit in it.
 std::string nesting_limit_message() {

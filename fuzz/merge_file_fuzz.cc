@@ -26,8 +26,10 @@
 #include "csv_model.h"
 #include "literal/convert.h"
 #include "literal/field_value.h"
+#include "merge/csv_reader.h"
 #include "merge/merge_folder.h"
 #include "run_error.h"
+#include "xlsx/workbook.h"
 #include "xlsx_reader.h"
 
 namespace {
@@ -134,7 +136,7 @@ bool may_fail(std::string_view field) {
            std::holds_alternative<literal::ellipsis_value>(v->v) ||
            std::holds_alternative<literal::container_value>(v->v);
   }
-  return utf16_units(text) > 32767 || has_surrogate(text);
+  return utf16_units(text) > xlsx::max_text_length || has_surrogate(text);
 }
 
 // The cells that a field may become: none of `choices` means no cell; a
@@ -245,9 +247,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool cause = model.not_ascii;
     for (const fuzz::record& r : model.records) {
       if (cause) break;
-      if (r.size() > 16384) cause = true;
+      if (r.size() > merge::max_record_fields) cause = true;
+      std::size_t record_length = 0;
+      for (const std::string& field : r) record_length += field.size();
+      if (record_length > merge::max_record_length) cause = true;
       for (const std::string& field : r) {
-        if (field.size() > 1048576 || may_fail(field)) {
+        if (field.size() > merge::max_field_length || may_fail(field)) {
           cause = true;
           break;
         }

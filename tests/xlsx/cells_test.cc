@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "package_reader.h"
@@ -446,14 +447,22 @@ TEST(CellLimits, Rows) {
   EXPECT_EQ(view->row_elements(), xlsx::max_rows);
 }
 
+// Each status's whole text, as messages show it after the place.
 TEST(Describe, EveryStatus) {
-  EXPECT_STREQ(xlsx::describe(status::too_many_rows), "a sheet holds at most 1048576 rows");
-  for (status s : {status::too_many_columns, status::text_too_long, status::unpaired_surrogate,
-                   status::invalid_utf8}) {
-    const std::string d = xlsx::describe(s);
-    EXPECT_FALSE(d.empty());
-    EXPECT_EQ(d.find('\n'), std::string::npos);
-    EXPECT_NE(d, xlsx::describe(status::too_many_rows));
+  const struct {
+    status s;
+    std::string_view text;
+  } cases[] = {
+      {status::ok, "ok"},
+      {status::too_many_rows, "a sheet holds at most 1048576 rows"},
+      {status::too_many_columns, "a row holds at most 16384 cells"},
+      {status::text_too_long, "a cell holds at most 32767 characters of text"},
+      {status::unpaired_surrogate, "a text holds a lone surrogate, which no cell can hold"},
+      {status::invalid_utf8, "a text is not valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(std::string_view(xlsx::describe(c.s)), c.text);
   }
 }
 

@@ -59,19 +59,7 @@ std::string show(const reading& r) {
   std::string s;
   for (const fuzz::record& rec : r.records) {
     s += "[";
-    for (const std::string& f : rec) {
-      s += "<";
-      for (char c : f) {
-        if (c >= 0x20 && c < 0x7f) {
-          s += c;
-        } else {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
-          s += hex;
-        }
-      }
-      s += ">";
-    }
+    for (const std::string& f : rec) s += "<" + fuzz::show_bytes(f) + ">";
     s += "]\n";
   }
   s += r.failure ? "failure: " + *r.failure + "\n" : "no failure\n";

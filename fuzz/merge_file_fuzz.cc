@@ -69,20 +69,6 @@ std::set<std::string> entries(const fs::path& folder) {
   std::abort();
 }
 
-std::string show(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    if (c >= 0x20 && c < 0x7f) {
-      out += c;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
-      out += hex;
-    }
-  }
-  return out;
-}
-
 // UTF-16 code units of a UTF-8 text, as a cell's length limit counts them.
 std::size_t utf16_units(std::string_view s) {
   std::size_t units = 0;
@@ -215,9 +201,9 @@ void check_workbook(const std::string& outpath, const std::vector<fuzz::record>&
       }
       if (!ok) {
         fail("row " + std::to_string(r + 1) + ", field " + std::to_string(f + 1) + " [" +
-             show(records[r][f]) + "] reads back as " +
+             fuzz::show_bytes(records[r][f]) + "] reads back as " +
              (cell == row.end() ? "no cell"
-                                : cell->second.type + " [" + show(cell->second.value) + "]"));
+                                : cell->second.type + " [" + fuzz::show_bytes(cell->second.value) + "]"));
       }
     }
   }
@@ -241,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const run_error& e) {
     const std::string message = e.what();
     if (message.find('\n') != std::string::npos || message.find("x.csv") == std::string::npos) {
-      fail("a message that does not name the file in one line: " + show(message));
+      fail("a message that does not name the file in one line: " + fuzz::show_bytes(message));
     }
     if (entries(folder) != std::set<std::string>{"x.csv"}) fail("a failed attempt left files behind");
     bool cause = model.not_ascii;
@@ -258,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
       }
     }
-    if (!cause) fail("the attempt failed without a cause in the input: " + show(message));
+    if (!cause) fail("the attempt failed without a cause in the input: " + fuzz::show_bytes(message));
     return 0;
   }
 

@@ -119,8 +119,7 @@ command_run run(const std::vector<std::string>& arguments,
   return r;
 }
 
-using test_support::missing;
-using test_support::error_prefix;
+using namespace test_support::dialogue_texts;
 
 TEST(CommandLine, MergeSucceeds) {
   auto r = run({"-q", "-o", "x.xlsx", "dir"}, [](const std::string&) { return "x.xlsx"; });

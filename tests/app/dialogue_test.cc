@@ -33,11 +33,7 @@ struct scripted_console {
   }
 };
 
-using test_support::prompt;
-using test_support::missing;
-using test_support::error_prefix;
-using test_support::output_message;
-using test_support::closing;
+using namespace test_support::dialogue_texts;
 
 TEST(Dialogue, RetriesUntilOneMergeSucceeds) {
   scripted_console console;

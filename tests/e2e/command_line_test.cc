@@ -15,8 +15,7 @@ namespace fs = std::filesystem;
 using e2e::run_tool;
 using e2e::scratch_folder;
 
-using test_support::missing;
-using test_support::error_prefix;
+using namespace test_support::dialogue_texts;
 const std::string usage_hint =
     "Usage: csvmerge [OPTIONS] FOLDER\nTry 'csvmerge --help' for more information.\n";
 const std::regex workbook_name("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{4}\\.xlsx");

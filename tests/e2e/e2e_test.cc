@@ -21,11 +21,7 @@ using e2e::run_tool;
 using e2e::scratch_folder;
 using test_support::read_cell;
 
-using test_support::prompt;
-using test_support::missing;
-using test_support::error_prefix;
-using test_support::output_message;
-using test_support::closing;
+using namespace test_support::dialogue_texts;
 
 // The tail of a successful transcript, and the workbook path it names.
 std::string success_tail(const std::string& out, std::string* outpath) {

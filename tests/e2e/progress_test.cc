@@ -18,10 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
 
-using test_support::prompt;
-using test_support::error_prefix;
-using test_support::output_message;
-using test_support::closing;
+using namespace test_support::dialogue_texts;
 constexpr std::size_t file_count = 4;
 
 // About 100 MB of CSV in four files, each below the sheet's row limit: long

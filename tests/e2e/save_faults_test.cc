@@ -39,9 +39,7 @@ using e2e::run_tool;
 using e2e::scratch_folder;
 using e2e::tool_setup;
 
-using test_support::missing;
-using test_support::error_prefix;
-using test_support::output_message;
+using namespace test_support::dialogue_texts;
 
 // What a folder holds, recursively: each entry's relative path with its kind
 // and, for a file, its size and a hash of its bytes; a link with its target.

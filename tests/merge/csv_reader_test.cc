@@ -34,18 +34,23 @@ void dump_record(const merge::csv_reader& reader, std::string& out) {
 }
 
 // Feeds `input` in blocks of `block` bytes (0: all at once) and dumps every
-// record. The reader sees the blocks as a file reader would hand them over.
-std::string read_all(std::string_view input, std::size_t block) {
+// record, after the line it starts on when `with_lines`: "1('a')3('b')".
+// The reader sees the blocks as a file reader would hand them over.
+std::string read_all(std::string_view input, std::size_t block, bool with_lines = false) {
   merge::csv_reader reader("t.csv");
   std::string out;
+  const auto take = [&] {
+    if (with_lines) out += std::to_string(reader.record_line());
+    dump_record(reader, out);
+  };
   if (block == 0) block = input.size() + 1;
   for (std::size_t at = 0; at < input.size(); at += block) {
     std::string piece(input.substr(at, block));  // its own buffer: no peeking past it
     std::string_view rest(piece);
-    while (reader.read(rest)) dump_record(reader, out);
+    while (reader.read(rest)) take();
     EXPECT_TRUE(rest.empty());
   }
-  if (reader.finish()) dump_record(reader, out);
+  if (reader.finish()) take();
   EXPECT_FALSE(reader.finish());
   return out;
 }
@@ -178,26 +183,6 @@ TEST(CsvReader, NonAsciiByteFails) {
   }
 }
 
-// The line on which each record starts, before its dump: "1('a')3('b')".
-std::string read_lines(std::string_view input, std::size_t block) {
-  merge::csv_reader reader("t.csv");
-  std::string out;
-  if (block == 0) block = input.size() + 1;
-  for (std::size_t at = 0; at < input.size(); at += block) {
-    std::string piece(input.substr(at, block));
-    std::string_view rest(piece);
-    while (reader.read(rest)) {
-      out += std::to_string(reader.record_line());
-      dump_record(reader, out);
-    }
-  }
-  if (reader.finish()) {
-    out += std::to_string(reader.record_line());
-    dump_record(reader, out);
-  }
-  return out;
-}
-
 TEST(CsvReader, RecordLines) {
   const csv_case cases[] = {
       {"a\nb\n", "1('a')2('b')"},
@@ -212,7 +197,7 @@ TEST(CsvReader, RecordLines) {
     for (std::size_t block : block_sizes) {
       SCOPED_TRACE(testing::Message() << "input " << testing::PrintToString(c.input)
                                       << ", block " << block);
-      EXPECT_EQ(read_lines(c.input, block), c.records);
+      EXPECT_EQ(read_all(c.input, block, true), c.records);
     }
   }
 }

@@ -1,11 +1,12 @@
 // What the tool says to its user, typed once for every test that checks it,
 // and on purpose not taken from the code under test: a text changed there
-// must fail these tests.
+// must fail these tests. A test takes them all with
+// `using namespace test_support::dialogue_texts;`.
 #pragma once
 
 #include <string>
 
-namespace test_support {
+namespace test_support::dialogue_texts {
 
 // The question, asked before every attempt.
 inline const std::string prompt = "Select the path of the folder (with .csv excel files):";
@@ -19,4 +20,4 @@ inline const std::string output_message = "The path of the output files: ";
 // The last words, waiting for Enter.
 inline const std::string closing = "******Click \"Enter\" to close window******";
 
-}  // namespace test_support
+}  // namespace test_support::dialogue_texts

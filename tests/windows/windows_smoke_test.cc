@@ -31,11 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::read_cell;
 
-using test_support::prompt;
-using test_support::missing;
-using test_support::error_prefix;
-using test_support::output_message;
-using test_support::closing;
+using namespace test_support::dialogue_texts;
 
 // Runs a program to its end with the given standard input and output files.
 int run_program(const std::vector<std::string>& argv, const fs::path& cwd, const fs::path& in,

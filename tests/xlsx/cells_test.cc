@@ -47,6 +47,15 @@ void fill_shared_strings(xlsx::workbook& book) {
   book.end_row();
 }
 
+// Fills the shared-string table unless `shared`, so that the texts that
+// follow go inline; returns the number of the row they go to next.
+std::string row_after_filling(xlsx::workbook& book, bool shared) {
+  if (shared) return "1";
+  fill_shared_strings(book);
+  // The filling takes max_count / max_columns rows.
+  return std::to_string(xlsx::shared_strings::max_count / xlsx::max_columns + 1);
+}
+
 constexpr char nul_and_controls[] = "nul\0and\x01\x08\x0B\x0C\x0E\x1F\x7F";
 
 const std::string texts[] = {
@@ -81,10 +90,7 @@ TEST(CellText, RoundTrip) {
   for (const bool shared : {true, false}) {
     SCOPED_TRACE(shared ? "shared" : "inline");
     xlsx::workbook book;
-    if (!shared) fill_shared_strings(book);
-    // The filling takes max_count / max_columns rows.
-    const std::string row = std::to_string(
-        shared ? 1 : xlsx::shared_strings::max_count / xlsx::max_columns + 1);
+    const std::string row = row_after_filling(book, shared);
     ASSERT_EQ(book.begin_row(), status::ok);
     for (const std::string& text : texts) ASSERT_EQ(book.add_text(text), status::ok) << text;
     book.end_row();
@@ -377,9 +383,7 @@ TEST(CellStyle, LongIntegersAndLineBreaks) {
   for (const bool shared : {true, false}) {
     SCOPED_TRACE(shared ? "shared" : "inline");
     xlsx::workbook book;
-    if (!shared) fill_shared_strings(book);
-    const std::string row = std::to_string(
-        shared ? 1 : xlsx::shared_strings::max_count / xlsx::max_columns + 1);
+    const std::string row = row_after_filling(book, shared);
     ASSERT_EQ(book.begin_row(), status::ok);
     for (const auto& c : cases) ASSERT_EQ(c.add(book), status::ok) << c.what;
     book.end_row();

@@ -1,7 +1,7 @@
 // A second reading of comma-separated text for the fuzz targets: the rules
 // written out plainly, one byte at a time over the whole input, with none of
 // the production reader's states, runs or buffers. The targets hold the two
-// side by side.
+// side by side; and the way their findings show bytes.
 #pragma once
 
 #include <cstddef>
@@ -85,6 +85,24 @@ inline csv_reading read_csv_model(std::string_view input) {
     // Where a byte beyond ASCII follows, a record that no line end completed
     // is never read.
     if (ended_by_line_end || !out.not_ascii) out.records.push_back(r);
+  }
+  return out;
+}
+
+// Bytes as a finding shows them: printable ASCII as it is, every other byte
+// as \xHH, so that a report is one readable line.
+inline std::string show_bytes(std::string_view bytes) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  for (char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c < 0x7f) {
+      out += ch;
+    } else {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 0xF];
+    }
   }
   return out;
 }

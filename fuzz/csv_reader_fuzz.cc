@@ -59,19 +59,7 @@ std::string show(const reading& r) {
   std::string s;
   for (const fuzz::record& rec : r.records) {
     s += "[";
-    for (const std::string& f : rec) {
-      s += "<";
-      for (char c : f) {
-        if (c >= 0x20 && c < 0x7f) {
-          s += c;
-        } else {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
-          s += hex;
-        }
-      }
-      s += ">";
-    }
+    for (const std::string& f : rec) s += "<" + fuzz::show_bytes(f) + ">";
     s += "]\n";
   }
   s += r.failure ? "failure: " + *r.failure + "\n" : "no failure\n";
@@ -115,7 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzz::csv_reading model = fuzz::read_csv_model(input);
   reading expected{model.records, std::nullopt};
   if (model.not_ascii) expected.failure = "(a byte beyond ASCII)";
-  const bool within_limits = input.size() < 16384;
+  // A field longer than max_field_length needs more bytes than that, and a
+  // record of more than max_record_fields fields as many commas.
+  const bool within_limits =
+      input.size() < std::min(merge::max_field_length, merge::max_record_fields);
   if (!whole.failure || within_limits) {
     if (whole.records != model.records || whole.failure.has_value() != model.not_ascii) {
       disagree("the reader differs from the plain reading", whole, expected);

@@ -26,8 +26,10 @@
 #include "csv_model.h"
 #include "literal/convert.h"
 #include "literal/field_value.h"
+#include "merge/csv_reader.h"
 #include "merge/merge_folder.h"
 #include "run_error.h"
+#include "xlsx/workbook.h"
 #include "xlsx_reader.h"
 
 namespace {
@@ -65,20 +67,6 @@ std::set<std::string> entries(const fs::path& folder) {
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "%s\n", what.c_str());
   std::abort();
-}
-
-std::string show(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    if (c >= 0x20 && c < 0x7f) {
-      out += c;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
-      out += hex;
-    }
-  }
-  return out;
 }
 
 // UTF-16 code units of a UTF-8 text, as a cell's length limit counts them.
@@ -134,7 +122,7 @@ bool may_fail(std::string_view field) {
            std::holds_alternative<literal::ellipsis_value>(v->v) ||
            std::holds_alternative<literal::container_value>(v->v);
   }
-  return utf16_units(text) > 32767 || has_surrogate(text);
+  return utf16_units(text) > xlsx::max_text_length || has_surrogate(text);
 }
 
 // The cells that a field may become: none of `choices` means no cell; a
@@ -213,9 +201,9 @@ void check_workbook(const std::string& outpath, const std::vector<fuzz::record>&
       }
       if (!ok) {
         fail("row " + std::to_string(r + 1) + ", field " + std::to_string(f + 1) + " [" +
-             show(records[r][f]) + "] reads back as " +
+             fuzz::show_bytes(records[r][f]) + "] reads back as " +
              (cell == row.end() ? "no cell"
-                                : cell->second.type + " [" + show(cell->second.value) + "]"));
+                                : cell->second.type + " [" + fuzz::show_bytes(cell->second.value) + "]"));
       }
     }
   }
@@ -239,21 +227,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const run_error& e) {
     const std::string message = e.what();
     if (message.find('\n') != std::string::npos || message.find("x.csv") == std::string::npos) {
-      fail("a message that does not name the file in one line: " + show(message));
+      fail("a message that does not name the file in one line: " + fuzz::show_bytes(message));
     }
     if (entries(folder) != std::set<std::string>{"x.csv"}) fail("a failed attempt left files behind");
     bool cause = model.not_ascii;
     for (const fuzz::record& r : model.records) {
       if (cause) break;
-      if (r.size() > 16384) cause = true;
+      if (r.size() > merge::max_record_fields) cause = true;
+      std::size_t record_length = 0;
+      for (const std::string& field : r) record_length += field.size();
+      if (record_length > merge::max_record_length) cause = true;
       for (const std::string& field : r) {
-        if (field.size() > 1048576 || may_fail(field)) {
+        if (field.size() > merge::max_field_length || may_fail(field)) {
           cause = true;
           break;
         }
       }
     }
-    if (!cause) fail("the attempt failed without a cause in the input: " + show(message));
+    if (!cause) fail("the attempt failed without a cause in the input: " + fuzz::show_bytes(message));
     return 0;
   }
 

@@ -1,6 +1,7 @@
 #include "merge/csv_reader.h"
 
 #include <array>
+#include <string>
 
 #include "run_error.h"
 
@@ -63,9 +64,23 @@ void csv_reader::fail_not_ascii(unsigned char byte) const {
   fail(what, true);
 }
 
+// The limits are named in messages by their constants, so a changed limit
+// changes its message with it.
+void csv_reader::fail_field_too_long() const {
+  fail("a field is longer than " + std::to_string(max_field_length / mebibyte) + " MiB", true);
+}
+
+void csv_reader::fail_record_too_long() const {
+  fail("a record is longer than " + std::to_string(max_record_length / mebibyte) + " MiB", false);
+}
+
+void csv_reader::fail_too_many_fields() const {
+  fail("a record has more than " + std::to_string(max_record_fields) + " fields", false);
+}
+
 void csv_reader::check_lengths() const {
-  if (fields_.size() - field_begin_ > max_field_length) fail("a field is longer than 1 MiB", true);
-  if (fields_.size() > max_record_length) fail("a record is longer than 64 MiB", false);
+  if (fields_.size() - field_begin_ > max_field_length) fail_field_too_long();
+  if (fields_.size() > max_record_length) fail_record_too_long();
 }
 
 bool csv_reader::read(std::string_view& input) {
@@ -79,10 +94,8 @@ bool csv_reader::read(std::string_view& input) {
   // field or the record.
   auto append_run = [&](const unsigned char* from, const unsigned char* to) {
     std::size_t n = static_cast<std::size_t>(to - from);
-    if (fields_.size() - field_begin_ + n > max_field_length) {
-      fail("a field is longer than 1 MiB", true);
-    }
-    if (fields_.size() + n > max_record_length) fail("a record is longer than 64 MiB", false);
+    if (fields_.size() - field_begin_ + n > max_field_length) fail_field_too_long();
+    if (fields_.size() + n > max_record_length) fail_record_too_long();
     fields_.append(reinterpret_cast<const char*>(from), n);
   };
 

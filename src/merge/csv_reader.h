@@ -13,8 +13,11 @@
 
 namespace merge {
 
+// The byte limits below are whole mebibytes, and messages name them so.
+inline constexpr std::size_t mebibyte = 1024 * 1024;
+
 // Fields longer than this fail the read, which bounds memory on hostile input.
-inline constexpr std::size_t max_field_length = 1048576;
+inline constexpr std::size_t max_field_length = 1 * mebibyte;
 
 // Records with more fields than this fail the read: no worksheet row could
 // hold them, and a line of nothing but commas would otherwise grow without
@@ -23,8 +26,16 @@ inline constexpr std::size_t max_record_fields = 16384;
 
 // Records whose fields hold more bytes than this together fail the read. A
 // record is held whole until it is converted and written as a row, and
-// max_record_fields fields of max_field_length would take 16 GiB.
-inline constexpr std::size_t max_record_length = 64 * 1048576;
+// max_record_fields fields of max_field_length would take far more.
+inline constexpr std::size_t max_record_length = 64 * mebibyte;
+
+static_assert(max_field_length % mebibyte == 0 && max_record_length % mebibyte == 0,
+              "messages state the byte limits in whole MiB");
+static_assert(max_field_length <= max_record_length,
+              "a field is part of its record, so the record limit is the larger");
+static_assert(max_record_length / max_record_fields < max_field_length,
+              "max_record_fields fields of max_field_length must exceed the record limit, "
+              "or that limit bounds nothing");
 
 // Rules: records end at CR LF, a lone CR or a lone LF; fields are separated
 // by commas; nothing is trimmed. A field that begins with a double quote is
@@ -37,12 +48,13 @@ inline constexpr std::size_t max_record_length = 64 * 1048576;
 //
 // Throws run_error "NAME: line N, field F: byte 0xC3 is not ASCII" for a
 // byte from 0x80 to 0xFF ("byte 0xC3 on line M is not ASCII" when the byte
-// stands on a later line of a record than its first), "NAME: line N, field F:
-// a field is longer than 1 MiB" past max_field_length, "NAME: line N: a
-// record is longer than 64 MiB" past max_record_length and "NAME: line N: a
-// record has more than 16384 fields" past max_record_fields. N is the line
-// of the file on which the record starts (every line end counts, also those
-// inside quotes), F the field's number in its record, from 1.
+// stands on a later line of a record than its first); past a limit,
+// "NAME: line N, field F: a field is longer than L MiB" (L being
+// max_field_length in MiB), "NAME: line N: a record is longer than L MiB"
+// (max_record_length) and "NAME: line N: a record has more than C fields"
+// (C being max_record_fields). N is the line of the file on which the record
+// starts (every line end counts, also those inside quotes), F the field's
+// number in its record, from 1.
 class csv_reader {
  public:
   // `name` names the input in messages; the reader keeps a view of it.
@@ -81,10 +93,13 @@ class csv_reader {
 
   void start_record();
   void end_field() {
-    if (field_ends_.size() == max_record_fields) fail("a record has more than 16384 fields", false);
+    if (field_ends_.size() == max_record_fields) fail_too_many_fields();
     field_ends_.push_back(fields_.size());
   }
   void check_lengths() const;
+  [[noreturn]] void fail_field_too_long() const;
+  [[noreturn]] void fail_record_too_long() const;
+  [[noreturn]] void fail_too_many_fields() const;
   [[noreturn]] void fail_not_ascii(unsigned char byte) const;
   // "NAME: line N: what", or "NAME: line N, field F: what" for the field
   // being read when `in_field`.

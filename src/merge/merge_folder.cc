@@ -26,10 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Large enough that reading costs few system calls, small enough to stay
-// in cache while the reader walks it.
-constexpr std::size_t block_size = 256 * 1024;
-
 // The folder's entries, in the order the file system gives them.
 std::vector<fs::path> list_folder(const std::string& csv_files_path) {
   std::vector<fs::path> entries;
@@ -111,7 +107,7 @@ void check_output_path(const std::string& output_path) {
 
 // Buffers reused from file to file and record to record.
 struct read_buffers {
-  std::vector<char> block = std::vector<char>(block_size);
+  std::vector<char> block = std::vector<char>(read_block_size);
   std::vector<converted_field> fields;
 };
 

@@ -20,12 +20,17 @@ struct merge_progress {
   std::uint64_t bytes_total = 0;    // their sizes when the folder was listed
 };
 
+// Files are read in blocks of this many bytes: large enough that reading
+// costs few system calls, small enough to stay in cache while the reader
+// walks it. Progress is told once per block.
+inline constexpr std::size_t read_block_size = 256 * 1024;
+
 struct merge_options {
   // Where to save, UTF-8, instead of the time-stamped name in the folder.
   // Its folder must exist, and it must not name a folder itself.
   std::string output_path;
-  // Called when a file is opened, after each block that is read (a few
-  // hundred kilobytes), and once before the save. It runs on the merging
+  // Called when a file is opened, after each block that is read (of
+  // read_block_size), and once before the save. It runs on the merging
   // thread and should return quickly.
   std::function<void(const merge_progress&)> progress;
 };

@@ -21,6 +21,10 @@ class output_file final : public byte_sink {
   output_file(const output_file&) = delete;
   output_file& operator=(const output_file&) = delete;
 
+  // Writes reach the file in pieces of this size, or larger when one write
+  // is larger.
+  static constexpr std::size_t buffer_size = 256 * 1024;
+
   // Buffered; throws run_error naming the target on failure.
   void write(std::string_view data) override {
     if (buffer_.size() + data.size() > buffer_size) {
@@ -40,8 +44,6 @@ class output_file final : public byte_sink {
   void commit();
 
  private:
-  static constexpr std::size_t buffer_size = 256 * 1024;
-
   [[noreturn]] void fail(int error) const;
   void write_through(const char* data, std::size_t size);
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <regex>
 
+#include "dialogue_texts.h"
 #include "run_error.h"
 
 namespace {
@@ -118,7 +119,7 @@ command_run run(const std::vector<std::string>& arguments,
   return r;
 }
 
-const std::string error_prefix = "ERROR\xEF\xBC\x9A ";
+using namespace test_support::dialogue_texts;
 
 TEST(CommandLine, MergeSucceeds) {
   auto r = run({"-q", "-o", "x.xlsx", "dir"}, [](const std::string&) { return "x.xlsx"; });
@@ -135,7 +136,7 @@ TEST(CommandLine, FailuresWriteTheDialoguesErrorLine) {
     std::string err;
     std::size_t merges;
   } cases[] = {
-      {{"missing"}, nullptr, error_prefix + "The path of the folder is not existent!\n", 0},
+      {{"missing"}, nullptr, error_prefix + missing, 0},
       {{"dir"},
        [](const std::string&) -> std::string { throw run_error("a.csv: line 2: byte 0xC3 is not ASCII"); },
        error_prefix + "a.csv: line 2: byte 0xC3 is not ASCII\n", 1},

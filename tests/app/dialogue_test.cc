@@ -2,13 +2,14 @@
 
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <stdexcept>
 #include <system_error>
 #include <gtest/gtest.h>
 
+#include "dialogue_texts.h"
 #include "run_error.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -32,9 +33,7 @@ struct scripted_console {
   }
 };
 
-const std::string prompt = "Select the path of the folder (with .csv excel files):";
-const std::string missing = "The path of the folder is not existent!\n";
-const std::string closing = "******Click \"Enter\" to close window******";
+using namespace test_support::dialogue_texts;
 
 TEST(Dialogue, RetriesUntilOneMergeSucceeds) {
   scripted_console console;
@@ -50,8 +49,8 @@ TEST(Dialogue, RetriesUntilOneMergeSucceeds) {
   EXPECT_EQ(app::run_dialogue(console.io(), actions, console.diagnostic()), 0);
   EXPECT_EQ(console.transcript,
             prompt + missing + prompt + missing + prompt +
-                "ERROR\xEF\xBC\x9A x.csv: line 2, field 1: byte 0xC3 is not ASCII\n" + prompt +
-                "The path of the output files: good/2026-12-15 0555.xlsx\n" + closing);
+                error_prefix + "x.csv: line 2, field 1: byte 0xC3 is not ASCII\n" + prompt +
+                output_message + "good/2026-12-15 0555.xlsx\n" + closing);
   EXPECT_EQ(merged, (std::vector<std::string>{"bad", "good"}));
   EXPECT_TRUE(console.answers.empty());
   EXPECT_EQ(console.diagnostics, "");
@@ -67,8 +66,8 @@ TEST(Dialogue, EmptyErrorMessageKeepsPrefixAndSpace) {
                                   return "a/out.xlsx";
                                 }};
   EXPECT_EQ(app::run_dialogue(console.io(), actions, console.diagnostic()), 0);
-  EXPECT_EQ(console.transcript, prompt + "ERROR\xEF\xBC\x9A \n" + prompt +
-                                    "The path of the output files: a/out.xlsx\n" + closing);
+  EXPECT_EQ(console.transcript, prompt + error_prefix + "\n" + prompt +
+                                    output_message + "a/out.xlsx\n" + closing);
 }
 
 // Whatever a merge attempt throws, the attempt ends as any failed one: one
@@ -90,15 +89,14 @@ TEST(Dialogue, EveryFailureOfAnAttemptIsReported) {
         }
       }};
   EXPECT_EQ(app::run_dialogue(console.io(), actions, console.diagnostic()), 0);
-  const std::string error = "ERROR\xEF\xBC\x9A ";
   EXPECT_EQ(console.transcript,
-            prompt + error + "out of memory\n" +
-            prompt + error + "unexpected failure: " +
+            prompt + error_prefix + "out of memory\n" +
+            prompt + error_prefix + "unexpected failure: " +
                 std::make_error_code(std::errc::resource_unavailable_try_again).message() + "\n" +
-            prompt + error + "unexpected failure: basic_string::_M_create\n" +
-            prompt + error + "unexpected failure\n" +
-            prompt + error + "two\\nlines\\r\n" +
-            prompt + "The path of the output files: a/out.xlsx\n" + closing);
+            prompt + error_prefix + "unexpected failure: basic_string::_M_create\n" +
+            prompt + error_prefix + "unexpected failure\n" +
+            prompt + error_prefix + "two\\nlines\\r\n" +
+            prompt + output_message + "a/out.xlsx\n" + closing);
   EXPECT_EQ(console.diagnostics, "");
 }
 
@@ -116,7 +114,7 @@ TEST(Dialogue, EndOfInputIsNotANormalEnd) {
     console.answers = {"folder"};
     EXPECT_NE(app::run_dialogue(console.io(), actions, console.diagnostic()), 0);
     EXPECT_EQ(console.transcript,
-              prompt + "The path of the output files: out.xlsx\n" + closing);
+              prompt + output_message + "out.xlsx\n" + closing);
     EXPECT_NE(console.diagnostics, "");
   }
 }
@@ -132,10 +130,10 @@ TEST(Console, StripsOneLineTerminatorOnly) {
 
 TEST(EntryExists, AnyEntryCountsAndUntestablePathsDoNot) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / "csvmerge-entry-exists";
-  fs::remove_all(dir);
+  const test_support::scratch_folder scratch("entry-exists");
+  const fs::path& dir = scratch.path();
   fs::create_directories(dir / "sub");
-  std::ofstream(dir / "file.txt") << "x";
+  scratch.write("file.txt", "x");
   fs::create_symlink(dir / "gone", dir / "dangling");
   EXPECT_TRUE(app::entry_exists(dir.string()));
   EXPECT_TRUE(app::entry_exists((dir / "sub").string()));
@@ -146,7 +144,6 @@ TEST(EntryExists, AnyEntryCountsAndUntestablePathsDoNot) {
   EXPECT_FALSE(app::entry_exists("\"" + dir.string() + "\""));
   EXPECT_FALSE(app::entry_exists(""));
   EXPECT_FALSE(app::entry_exists(dir.string() + std::string(1, '\0') + "x"));
-  fs::remove_all(dir);
 }
 
 }  // namespace

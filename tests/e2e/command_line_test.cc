@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "dialogue_texts.h"
 #include "tool_runner.h"
 #include "xlsx_reader.h"
 
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 using e2e::run_tool;
 using e2e::scratch_folder;
 
-const std::string error_prefix = "ERROR\xEF\xBC\x9A ";
+using namespace test_support::dialogue_texts;
 const std::string usage_hint =
     "Usage: csvmerge [OPTIONS] FOLDER\nTry 'csvmerge --help' for more information.\n";
 const std::regex workbook_name("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{4}\\.xlsx");
@@ -54,8 +55,8 @@ TEST(CommandLine, FailureIsOneErrorLineAndNothingSaved) {
     std::vector<std::string> arguments;
     std::string err;  // a trailing '*' stands for the rest of the line
   } cases[] = {
-      {{"missing"}, error_prefix + "The path of the folder is not existent!\n"},
-      {{""}, error_prefix + "The path of the folder is not existent!\n"},
+      {{"missing"}, error_prefix + missing},
+      {{""}, error_prefix + missing},
       {{"a-file"}, error_prefix + "cannot list the folder a-file: Not a directory\n"},
       {{"empty"}, error_prefix + "cannot save empty/*"},
   };

@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "dialogue_texts.h"
 #include "tool_runner.h"
 #include "xlsx_reader.h"
 
@@ -20,15 +21,12 @@ using e2e::run_tool;
 using e2e::scratch_folder;
 using test_support::read_cell;
 
-const std::string prompt = "Select the path of the folder (with .csv excel files):";
-const std::string missing = "The path of the folder is not existent!\n";
-const std::string error_prefix = "ERROR\xEF\xBC\x9A ";
-const std::string closing = "******Click \"Enter\" to close window******";
+using namespace test_support::dialogue_texts;
 
 // The tail of a successful transcript, and the workbook path it names.
 std::string success_tail(const std::string& out, std::string* outpath) {
   static const std::regex tail(
-      "The path of the output files: (.*/[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{4}\\.xlsx)\n" +
+      output_message + "(.*/[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{4}\\.xlsx)\n" +
       std::regex_replace(closing, std::regex(R"([*"])"), R"(\$&)") + "$");
   std::smatch m;
   if (!std::regex_search(out, m, tail)) return "";
@@ -127,8 +125,10 @@ TEST(Tool, OutOfMemoryIsAFailedAttempt) {
   big.write("big.csv", "a," + sum + "\n");
   scratch_folder small("fits");
   small.write("s.csv", "1\n");
+  e2e::tool_setup setup;
+  setup.address_space = 64 << 20;
   auto run = run_tool(big.path(), big.path().string() + "\n" + small.path().string() + "\n\n",
-                      {}, e2e::tool_setup{.address_space = 64 << 20});
+                      {}, setup);
   std::string outpath;
   std::string tail = success_tail(run.out, &outpath);
   ASSERT_NE(tail, "") << run.out << run.err;

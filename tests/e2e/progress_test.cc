@@ -9,6 +9,7 @@
 #include <memory>
 #include <regex>
 
+#include "dialogue_texts.h"
 #include "terminal.h"
 #include "tool_runner.h"
 
@@ -17,9 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
 
-const std::string prompt = "Select the path of the folder (with .csv excel files):";
-const std::string closing = "******Click \"Enter\" to close window******";
-const std::string error_prefix = "ERROR\xEF\xBC\x9A ";
+using namespace test_support::dialogue_texts;
 constexpr std::size_t file_count = 4;
 
 // About 100 MB of CSV in four files, each below the sheet's row limit: long
@@ -190,7 +189,7 @@ TEST_F(Progress, ErasedBeforeTheErrorLine) {
 TEST_F(Progress, DialogueTranscriptUnchanged) {
   auto run = run_on_terminal({}, folder() + "\n\n");
   ASSERT_EQ(run.exit_status, 0) << run.terminal;
-  const std::string head = prompt + "The path of the output files: " + folder() + "/";
+  const std::string head = prompt + output_message + folder() + "/";
   ASSERT_TRUE(run.out.starts_with(head)) << run.out;
   std::string rest = run.out.substr(head.size());
   EXPECT_TRUE(std::regex_match(rest, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{4}\\.xlsx\n" +

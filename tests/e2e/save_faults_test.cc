@@ -27,7 +27,9 @@
 #include <thread>
 #include <vector>
 
+#include "dialogue_texts.h"
 #include "tool_runner.h"
+#include "xlsx/output_file.h"
 #include "xlsx_reader.h"
 
 namespace {
@@ -37,7 +39,7 @@ using e2e::run_tool;
 using e2e::scratch_folder;
 using e2e::tool_setup;
 
-const std::string error_prefix = "ERROR\xEF\xBC\x9A ";
+using namespace test_support::dialogue_texts;
 
 // What a folder holds, recursively: each entry's relative path with its kind
 // and, for a file, its size and a hash of its bytes; a link with its target.
@@ -108,7 +110,7 @@ outcome check_attempt(const e2e::tool_run& run, const fs::path& folder, const fo
     EXPECT_EQ(after, before) << "before:\n" << show(before) << "after:\n" << show(after);
     return outcome::failed;
   }
-  static const std::regex saved("The path of the output files: (.*\\.xlsx)\n");
+  static const std::regex saved(output_message + "(.*\\.xlsx)\n");
   std::smatch m;
   EXPECT_TRUE(std::regex_search(run.out, m, saved)) << "neither an ERROR line nor a workbook:\n"
                                                    << run.out << run.err;
@@ -165,13 +167,14 @@ TEST(SaveFaults, EveryWriteOfTheSaveFailing) {
       fs::remove(e.path());
     }
   }
-  // Several writes of the output's 256 KiB buffer at least.
-  ASSERT_GT(size, 3u * 262144) << "the workbook is too small to fail at several writes";
+  // Several writes of the output's buffer at least.
+  constexpr std::uint64_t buffer = xlsx::output_file::buffer_size;
+  ASSERT_GT(size, 3 * buffer) << "the workbook is too small to fail at several writes";
 
   // Limits on both sides of every buffer boundary, steps across the whole,
   // and room to spare.
   std::set<std::uint64_t> limits = {0, 1, 4095, 4096, size - 1, size + 65536};
-  for (std::uint64_t b = 262144; b < size; b += 262144) limits.insert({b - 1, b, b + 1});
+  for (std::uint64_t b = buffer; b < size; b += buffer) limits.insert({b - 1, b, b + 1});
   for (int step = 1; step < 16; ++step) limits.insert(size * step / 16);
   for (const std::uint64_t limit : limits) {
     SCOPED_TRACE("file size limit " + std::to_string(limit) + " of " + std::to_string(size));
@@ -207,7 +210,7 @@ TEST(SaveFaults, FolderThatItsUserCannotWrite) {
   if (run.exit_status == e2e::no_such_user_status || run.exit_status == 127) {
     GTEST_SKIP() << "cannot run the tool as user 65534 (exit status " << run.exit_status << ")";
   }
-  if (error_messages(run.out).empty() && run.out.find("is not existent") != std::string::npos) {
+  if (error_messages(run.out).empty() && run.out.find(missing) != std::string::npos) {
     GTEST_SKIP() << "user 65534 cannot reach " << dir.path();
   }
   ASSERT_EQ(check_attempt(run, dir.path(), before, ".xlsx", 1), outcome::failed) << run.out;

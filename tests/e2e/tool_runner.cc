@@ -1,14 +1,11 @@
 #include "tool_runner.h"
 
-#include <algorithm>
 #include <fcntl.h>
-#include <fstream>
 #include <poll.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <stdexcept>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,31 +84,6 @@ tool_run run_tool(const std::filesystem::path& cwd, const std::string& input,
   waitpid(pid, &status, 0);
   run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
-}
-
-scratch_folder::scratch_folder(const std::string& name) {
-  path_ = std::filesystem::temp_directory_path() / ("csvmerge-e2e-" + std::to_string(getpid())) / name;
-  std::filesystem::remove_all(path_);
-  std::filesystem::create_directories(path_);
-}
-
-scratch_folder::~scratch_folder() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-void scratch_folder::write(const std::string& relative, const std::string& bytes) const {
-  auto p = path_ / relative;
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream f(p, std::ios::binary);
-  f << bytes;
-}
-
-std::vector<std::string> scratch_folder::names_in(const std::filesystem::path& folder) {
-  std::vector<std::string> n;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) n.push_back(e.path().filename().string());
-  std::sort(n.begin(), n.end());
-  return n;
 }
 
 }  // namespace e2e

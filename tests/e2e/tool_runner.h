@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
+
 namespace e2e {
 
 struct tool_run {
@@ -37,19 +39,6 @@ tool_run run_tool(const std::filesystem::path& cwd, const std::string& input,
                   const tool_setup& setup = {});
 
 // A fresh, empty folder for one test; removed with its contents at the end.
-class scratch_folder {
- public:
-  explicit scratch_folder(const std::string& name);
-  ~scratch_folder();
-  const std::filesystem::path& path() const { return path_; }
-  // Writes a file below the folder (creating subfolders) with exact bytes.
-  void write(const std::string& relative, const std::string& bytes) const;
-  // Names of the folder's entries, sorted.
-  std::vector<std::string> names() const { return names_in(path_); }
-  static std::vector<std::string> names_in(const std::filesystem::path& folder);
-
- private:
-  std::filesystem::path path_;
-};
+using scratch_folder = test_support::scratch_folder;
 
 }  // namespace e2e

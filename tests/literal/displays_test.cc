@@ -1,5 +1,6 @@
 #include <string>
 
+#include "error_text.h"
 #include "literal_test_util.h"
 
 namespace {
@@ -142,12 +143,7 @@ constexpr literal_case order_cases[] = {
 TEST(ConvertField, ConversionOrder) {
   for (const failure_case& c : unhashable_cases) {
     SCOPED_TRACE(c.text);
-    try {
-      literal::convert_field(c.text);
-      ADD_FAILURE() << "no run_error";
-    } catch (const run_error& e) {
-      EXPECT_EQ(e.what(), std::string(c.message));
-    }
+    EXPECT_EQ(test_support::error_text([&] { literal::convert_field(c.text); }), c.message);
   }
   literal_test::check_cases(order_cases);
 }
@@ -155,12 +151,8 @@ TEST(ConvertField, ConversionOrder) {
 TEST(ConvertField, ErrorNamesThePlace) {
   const std::string text = "{[1]: 2}";
   const field_place place{"sales.csv", 3, 2, text};
-  try {
-    literal::convert_field(text, &place);
-    ADD_FAILURE() << "no run_error";
-  } catch (const run_error& e) {
-    EXPECT_STREQ(e.what(), "sales.csv: line 3, field 2: {[1]: 2}: unhashable list used as a dict key");
-  }
+  EXPECT_EQ(test_support::error_text([&] { literal::convert_field(text, &place); }),
+            "sales.csv: line 3, field 2: {[1]: 2}: unhashable list used as a dict key");
 }
 
 }  // namespace

@@ -129,8 +129,9 @@ TEST(LookupCharacterName, IdeographsNamedByCodePoint) {
   for (const auto& c : cases) check(c);
 }
 
-// Every name and alias of the character database on this machine is found,
-// which checks every block of the table and every run of derived names.
+// Every name and alias of the character database that the build made the
+// table from is found, which checks every block of the table and every run
+// of derived names.
 std::vector<std::vector<std::string>> read_fields(const std::string& path) {
   std::vector<std::vector<std::string>> lines;
   std::ifstream in(path);
@@ -145,7 +146,8 @@ std::vector<std::vector<std::string>> read_fields(const std::string& path) {
   return lines;
 }
 
-constexpr const char* ucd = "/usr/share/unicode";
+// The folder of that database, as the build was configured.
+constexpr const char* ucd = CSVMERGE_UNICODE_DIR;
 
 std::optional<char32_t> code_point(const std::string& hex) {
   return static_cast<char32_t>(std::stoul(hex, nullptr, 16));
@@ -153,7 +155,7 @@ std::optional<char32_t> code_point(const std::string& hex) {
 
 TEST(LookupCharacterName, EveryNameInTheDatabase) {
   const auto lines = read_fields(std::string(ucd) + "/UnicodeData.txt");
-  if (lines.empty()) GTEST_SKIP() << "no UnicodeData.txt under " << ucd;
+  ASSERT_FALSE(lines.empty()) << "no UnicodeData.txt under " << ucd;
   int checked = 0;
   for (const auto& f : lines) {
     const std::string& name = f.at(1);
@@ -179,7 +181,7 @@ TEST(LookupCharacterName, EveryNameInTheDatabase) {
 
 TEST(LookupCharacterName, EveryAliasInTheDatabase) {
   const auto lines = read_fields(std::string(ucd) + "/NameAliases.txt");
-  if (lines.empty()) GTEST_SKIP() << "no NameAliases.txt under " << ucd;
+  ASSERT_FALSE(lines.empty()) << "no NameAliases.txt under " << ucd;
   for (const auto& f : lines) {
     SCOPED_TRACE(f.at(1) + " (" + f.at(2) + ")");
     EXPECT_EQ(literal::lookup_character_name(f[1]), code_point(f[0]));

@@ -1,13 +1,14 @@
 #include "merge/cell_adapter.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "error_text.h"
+#include "scratch_folder.h"
 #include "sheet_dump.h"
 #include "xlsx/workbook.h"
 
@@ -30,7 +31,6 @@ merge::converted_field text_field(std::string_view text) { return {std::nullopt,
 class CellAdapter : public testing::Test {
  protected:
   void SetUp() override { book_.add_worksheet("t"); }
-  void TearDown() override { fs::remove(path_); }
 
   std::string saved_cells() {
     book_.remove_worksheet("Sheet");
@@ -45,17 +45,12 @@ class CellAdapter : public testing::Test {
   // its own unless it is `book_`'s last.
   static std::string append_error(xlsx::workbook& book,
                                   std::vector<merge::converted_field> fields, std::uint64_t row) {
-    try {
-      merge::append_row(book, fields, "t.csv", row);
-    } catch (const run_error& e) {
-      return e.what();
-    }
-    return "";
+    return test_support::error_text([&] { merge::append_row(book, fields, "t.csv", row); });
   }
 
   xlsx::workbook book_;
-  fs::path path_ = fs::temp_directory_path() /
-                   ("cell_adapter_test_" + std::to_string(::getpid()) + ".xlsx");
+  test_support::scratch_folder folder_;
+  fs::path path_ = folder_.path() / "t.xlsx";
 };
 
 TEST_F(CellAdapter, NumbersAndTheirLimits) {
@@ -195,8 +190,11 @@ TEST_F(CellAdapter, HexIntegersAsTheirDecimalForm) {
         one.push_back(value_field(hex(negative, digits)));
         xlsx::workbook book;
         book.add_worksheet("t");
-        EXPECT_EQ(append_error(book, std::move(one), 2),
-                  length <= xlsx::max_text_length ? "" : refused);
+        if (length <= xlsx::max_text_length) {
+          EXPECT_NO_THROW(merge::append_row(book, one, "t.csv", 2));
+        } else {
+          EXPECT_EQ(append_error(book, std::move(one), 2), refused);
+        }
       }
     }
   }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "run_error.h"
+#include "error_text.h"
 
 namespace {
 
@@ -34,18 +34,23 @@ void dump_record(const merge::csv_reader& reader, std::string& out) {
 }
 
 // Feeds `input` in blocks of `block` bytes (0: all at once) and dumps every
-// record. The reader sees the blocks as a file reader would hand them over.
-std::string read_all(std::string_view input, std::size_t block) {
+// record, after the line it starts on when `with_lines`: "1('a')3('b')".
+// The reader sees the blocks as a file reader would hand them over.
+std::string read_all(std::string_view input, std::size_t block, bool with_lines = false) {
   merge::csv_reader reader("t.csv");
   std::string out;
+  const auto take = [&] {
+    if (with_lines) out += std::to_string(reader.record_line());
+    dump_record(reader, out);
+  };
   if (block == 0) block = input.size() + 1;
   for (std::size_t at = 0; at < input.size(); at += block) {
     std::string piece(input.substr(at, block));  // its own buffer: no peeking past it
     std::string_view rest(piece);
-    while (reader.read(rest)) dump_record(reader, out);
+    while (reader.read(rest)) take();
     EXPECT_TRUE(rest.empty());
   }
-  if (reader.finish()) dump_record(reader, out);
+  if (reader.finish()) take();
   EXPECT_FALSE(reader.finish());
   return out;
 }
@@ -142,14 +147,9 @@ TEST(CsvReader, FieldsStayValidUntilTheNextRecord) {
   EXPECT_FALSE(reader.finish());
 }
 
-// The message of the run_error that reading `input` throws, or "" if none.
+// The message of the run_error that reading `input` throws.
 std::string read_error(std::string_view input, std::size_t block) {
-  try {
-    read_all(input, block);
-  } catch (const run_error& e) {
-    return e.what();
-  }
-  return "";
+  return test_support::error_text([&] { read_all(input, block); });
 }
 
 struct error_case {
@@ -183,26 +183,6 @@ TEST(CsvReader, NonAsciiByteFails) {
   }
 }
 
-// The line on which each record starts, before its dump: "1('a')3('b')".
-std::string read_lines(std::string_view input, std::size_t block) {
-  merge::csv_reader reader("t.csv");
-  std::string out;
-  if (block == 0) block = input.size() + 1;
-  for (std::size_t at = 0; at < input.size(); at += block) {
-    std::string piece(input.substr(at, block));
-    std::string_view rest(piece);
-    while (reader.read(rest)) {
-      out += std::to_string(reader.record_line());
-      dump_record(reader, out);
-    }
-  }
-  if (reader.finish()) {
-    out += std::to_string(reader.record_line());
-    dump_record(reader, out);
-  }
-  return out;
-}
-
 TEST(CsvReader, RecordLines) {
   const csv_case cases[] = {
       {"a\nb\n", "1('a')2('b')"},
@@ -217,25 +197,25 @@ TEST(CsvReader, RecordLines) {
     for (std::size_t block : block_sizes) {
       SCOPED_TRACE(testing::Message() << "input " << testing::PrintToString(c.input)
                                       << ", block " << block);
-      EXPECT_EQ(read_lines(c.input, block), c.records);
+      EXPECT_EQ(read_all(c.input, block, true), c.records);
     }
   }
 }
 
 TEST(CsvReader, FieldLengthLimit) {
-  const std::string mib(merge::max_field_length, 'x');
+  const std::string longest(merge::max_field_length, 'x');
   const std::string too_long = "t.csv: line 2, field 1: a field is longer than 1 MiB";
   for (std::size_t block : {std::size_t{0}, std::size_t{1}, std::size_t{4096}}) {
     SCOPED_TRACE(testing::Message() << "block " << block);
-    // Exactly 1 MiB is allowed, plain or quoted (a doubled quote counts once).
-    EXPECT_EQ(read_all("a\n" + mib + ",b", block), "('a')('" + mib + "','b')");
-    EXPECT_EQ(read_all("a\n\"" + mib.substr(1) + "\"\"\"", block),
-              "('a')('" + mib.substr(1) + "\"')");
+    // The longest field is allowed, plain or quoted (a doubled quote counts once).
+    EXPECT_EQ(read_all("a\n" + longest + ",b", block), "('a')('" + longest + "','b')");
+    EXPECT_EQ(read_all("a\n\"" + longest.substr(1) + "\"\"\"", block),
+              "('a')('" + longest.substr(1) + "\"')");
     // One byte more fails, wherever that byte comes from.
-    EXPECT_EQ(read_error("a\n" + mib + "y,b", block), too_long);
-    EXPECT_EQ(read_error("a\n\"" + mib + "\"\"\"", block), too_long);
-    EXPECT_EQ(read_error("a\n\"" + mib + "\"y", block), too_long);
-    EXPECT_EQ(read_error("a\n\"" + mib + "\r\n\"", block), too_long);
+    EXPECT_EQ(read_error("a\n" + longest + "y,b", block), too_long);
+    EXPECT_EQ(read_error("a\n\"" + longest + "\"\"\"", block), too_long);
+    EXPECT_EQ(read_error("a\n\"" + longest + "\"y", block), too_long);
+    EXPECT_EQ(read_error("a\n\"" + longest + "\r\n\"", block), too_long);
   }
 }
 
@@ -245,13 +225,16 @@ namespace {
 
 // A record is held whole until its row is written, so its fields together
 // are bounded too: exactly max_record_length bytes pass, one more fails,
-// wherever it comes from. The record is fed as 64 fields of 1 MiB, each in
-// the pieces given, without a copy of the whole.
+// wherever it comes from. The record is fed as fields of max_field_length,
+// as many as fill max_record_length, each in the pieces given, without a
+// copy of the whole.
 TEST(CsvReader, RecordLengthLimit) {
+  static_assert(merge::max_record_length % merge::max_field_length == 0,
+                "the widest record is whole fields of the longest length");
   const std::size_t count = merge::max_record_length / merge::max_field_length;
-  const std::string mib(merge::max_field_length, 'x');
+  const std::string longest(merge::max_field_length, 'x');
   // Feeds "a\n", the widest record and `tail`; returns the total length of
-  // the last record's fields, or the message of the run_error.
+  // the last record's fields.
   const auto feed = [&](std::string_view tail, std::size_t piece) {
     merge::csv_reader reader("t.csv");
     std::size_t total = 0;
@@ -261,34 +244,33 @@ TEST(CsvReader, RecordLengthLimit) {
         for (std::size_t i = 0; i < reader.field_count(); ++i) total += reader.field(i).size();
       }
     };
-    try {
-      read("a\n");
-      for (std::size_t i = 0; i < count; ++i) {
-        if (i != 0) read(",");
-        for (std::size_t at = 0; at < mib.size(); at += piece) {
-          read(std::string_view(mib).substr(at, piece));
-        }
+    read("a\n");
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i != 0) read(",");
+      for (std::size_t at = 0; at < longest.size(); at += piece) {
+        read(std::string_view(longest).substr(at, piece));
       }
-      read(tail);
-      if (reader.finish()) read("");
-    } catch (const run_error& e) {
-      return std::string(e.what());
     }
-    return std::to_string(total);
+    read(tail);
+    if (reader.finish()) read("");
+    return total;
+  };
+  const auto feed_error = [&](std::string_view tail, std::size_t piece) {
+    return test_support::error_text([&] { feed(tail, piece); });
   };
   const std::string too_long = "t.csv: line 2: a record is longer than 64 MiB";
-  // Each case holds 64 MiB, so each runs in one chunking only.
-  EXPECT_EQ(feed("\n", merge::max_field_length), std::to_string(merge::max_record_length));
-  EXPECT_EQ(feed(",y\n", 100000), too_long);
-  EXPECT_EQ(feed(",\"\"\"\"", 65536), too_long);
-  EXPECT_EQ(feed(",\"\r\n\"", merge::max_field_length), too_long);
+  // Each case holds the widest record, so each runs in one chunking only.
+  EXPECT_EQ(feed("\n", merge::max_field_length), merge::max_record_length);
+  EXPECT_EQ(feed_error(",y\n", 100000), too_long);
+  EXPECT_EQ(feed_error(",\"\"\"\"", 65536), too_long);
+  EXPECT_EQ(feed_error(",\"\r\n\"", merge::max_field_length), too_long);
   // Commas alone add no bytes.
-  EXPECT_EQ(feed(",,,\n", 65536), std::to_string(merge::max_record_length));
+  EXPECT_EQ(feed(",,,\n", 65536), merge::max_record_length);
 }
 
 TEST(CsvReader, FieldCountLimit) {
   const std::string too_many = "t.csv: line 2: a record has more than 16384 fields";
-  std::string widest(merge::max_record_fields - 1, ',');  // 16384 empty fields
+  std::string widest(merge::max_record_fields - 1, ',');  // max_record_fields empty fields
   for (std::size_t block : {std::size_t{0}, std::size_t{1}, std::size_t{4096}}) {
     SCOPED_TRACE(testing::Message() << "block " << block);
     merge::csv_reader reader("t.csv");

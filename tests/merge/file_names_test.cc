@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,11 +60,49 @@ TEST(OutputFileName, PaddedDateHourAndMinute) {
   EXPECT_EQ(merge::output_file_name(calendar(2027, 10, 10, 0, 0, 0)), "2027-10-10 0000");
 }
 
-TEST(OutputFileName, LocalTimeNowIsPlausible) {
-  std::tm now = merge::local_time_now();
-  EXPECT_GE(now.tm_year + 1900, 2024);
-  EXPECT_GE(now.tm_mday, 1);
-  EXPECT_EQ(merge::output_file_name(now).size(), std::string_view("YYYY-MM-DD HHMM").size());
+// Sets the process's time zone (a POSIX TZ value) for a scope, and puts
+// back the one before.
+class time_zone_scope {
+ public:
+  explicit time_zone_scope(const char* tz) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    ::setenv("TZ", tz, 1);
+    ::tzset();
+  }
+  ~time_zone_scope() {
+    if (old_) {
+      ::setenv("TZ", old_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+  time_zone_scope(const time_zone_scope&) = delete;
+  time_zone_scope& operator=(const time_zone_scope&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// The clock now in the local time zone: its fields, read as if they were
+// UTC, lie the zone's offset away from the clock. Zones far east and west
+// of UTC give another date for most of the day, so a time in UTC, or in the
+// wrong direction, fails.
+TEST(OutputFileName, LocalTimeNowIsTheLocalTime) {
+  const struct {
+    const char* tz;      // POSIX counts hours west of UTC
+    long east_seconds;   // the zone's offset
+  } zones[] = {{"UTC0", 0}, {"EAST-14", 14 * 3600}, {"WEST+11", -11 * 3600}};
+  for (const auto& z : zones) {
+    SCOPED_TRACE(z.tz);
+    const time_zone_scope zone(z.tz);
+    const std::time_t before = std::time(nullptr);
+    std::tm now = merge::local_time_now();
+    const std::time_t after = std::time(nullptr);
+    const std::time_t fields_as_utc = ::timegm(&now);
+    EXPECT_GE(fields_as_utc, before + z.east_seconds);
+    EXPECT_LE(fields_as_utc, after + z.east_seconds);
+  }
 }
 
 struct join_case {

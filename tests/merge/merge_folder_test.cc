@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,13 +15,15 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "merge/file_names.h"
-#include "run_error.h"
+#include "error_text.h"
+#include "scratch_folder.h"
 #include "sheet_dump.h"
 
 namespace {
@@ -32,23 +33,11 @@ namespace fs = std::filesystem;
 // A fresh folder per test, removed afterwards.
 class MergeFolder : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "merge_folder_test_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  void write(const std::string& name, std::string_view bytes) {
-    std::ofstream out(folder_ / name, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good());
-  }
+  void write(const std::string& name, std::string_view bytes) { scratch_.write(name, bytes); }
 
   std::set<std::string> entries() const {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder_)) names.insert(e.path().filename().string());
-    return names;
+    const std::vector<std::string> names = scratch_.names();
+    return std::set<std::string>(names.begin(), names.end());
   }
 
   // Runs the merge and checks the returned path: the folder, one separator,
@@ -67,16 +56,13 @@ class MergeFolder : public testing::Test {
   // that nothing was written.
   std::string merge_error() {
     std::set<std::string> before = entries();
-    try {
-      merge::merge_folder(folder_.string());
-    } catch (const run_error& e) {
-      EXPECT_EQ(entries(), before);
-      return e.what();
-    }
-    return "no failure";
+    std::string message = test_support::error_text([&] { merge::merge_folder(folder_.string()); });
+    EXPECT_EQ(entries(), before);
+    return message;
   }
 
-  fs::path folder_;
+  test_support::scratch_folder scratch_;
+  const fs::path folder_ = scratch_.path();
 };
 
 TEST_F(MergeFolder, OneSheetPerCsvFileInListingOrder) {
@@ -147,21 +133,42 @@ TEST_F(MergeFolder, SecondRunReplacesTheFirstAndIgnoresIt) {
   EXPECT_EQ(entries().size(), 2u);
 }
 
-TEST_F(MergeFolder, NonAsciiByteFailsTheWholeAttempt) {
-  write("a.csv", "1\n");
-  write("b.csv", "1\ncaf\xC3\xA9\n");
-  write("c.csv", "1\n");
-  EXPECT_EQ(merge_error(), "b.csv: line 2, field 1: byte 0xC3 is not ASCII");
-}
-
-TEST_F(MergeFolder, ByteOrderMarkFails) {
-  write("a.csv", "\xEF\xBB\xBFx,y\n");
-  EXPECT_EQ(merge_error(), "a.csv: line 1, field 1: byte 0xEF is not ASCII");
-}
-
-TEST_F(MergeFolder, FolderNamedCsvFails) {
-  fs::create_directory(folder_ / "x.csv");
-  EXPECT_EQ(merge_error(), "x.csv: cannot read: Is a directory");
+// A file that fails fails the whole attempt, and the message names it and
+// the place in it.
+TEST_F(MergeFolder, FailuresNameTheFileAndThePlace) {
+  struct entry {
+    std::string_view name;
+    std::optional<std::string_view> bytes;  // nullopt: a folder
+  };
+  const struct {
+    std::string_view what;
+    std::vector<entry> entries;
+    std::string_view message;
+  } cases[] = {
+      {"a byte that is not ASCII, between good files",
+       {{"a.csv", "1\n"}, {"b.csv", "1\ncaf\xC3\xA9\n"}, {"c.csv", "1\n"}},
+       "b.csv: line 2, field 1: byte 0xC3 is not ASCII"},
+      {"a byte order mark", {{"a.csv", "\xEF\xBB\xBFx,y\n"}},
+       "a.csv: line 1, field 1: byte 0xEF is not ASCII"},
+      {"a folder named .csv", {{"x.csv", std::nullopt}}, "x.csv: cannot read: Is a directory"},
+      {"a value that no cell holds", {{"t.csv", "1,2\n3,...\n"}},
+       "t.csv: line 2, field 2: ...: an ellipsis cannot be stored in a cell"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::scratch_folder scratch;
+    for (const entry& e : c.entries) {
+      if (e.bytes) {
+        scratch.write(e.name, *e.bytes);
+      } else {
+        fs::create_directory(scratch.path() / e.name);
+      }
+    }
+    const std::vector<std::string> before = scratch.names();
+    EXPECT_EQ(test_support::error_text([&] { merge::merge_folder(scratch.path().string()); }),
+              c.message);
+    EXPECT_EQ(scratch.names(), before) << "the failed attempt wrote something";
+  }
 }
 
 // A named pipe would block the open until some program writes to it; it
@@ -199,11 +206,6 @@ TEST_F(MergeFolder, OtherSpecialEntriesFail) {
   ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   EXPECT_EQ(merge_error(), "s.csv: cannot read: it is a socket, not a regular file");
   ::close(s);
-}
-
-TEST_F(MergeFolder, RefusedValueNamesItsPlace) {
-  write("t.csv", "1,2\n3,...\n");
-  EXPECT_EQ(merge_error(), "t.csv: line 2, field 2: ...: an ellipsis cannot be stored in a cell");
 }
 
 // Places are lines of the file, not rows of the worksheet: a quoted field
@@ -253,19 +255,10 @@ TEST_F(MergeFolder, ListingFailures) {
   write("file", "");
   std::string file = (folder_ / "file").string();
   std::string missing = (folder_ / "missing").string();
-  try {
-    merge::merge_folder(file);
-    ADD_FAILURE() << "listing a file succeeded";
-  } catch (const run_error& e) {
-    EXPECT_EQ(std::string(e.what()), "cannot list the folder " + file + ": Not a directory");
-  }
-  try {
-    merge::merge_folder(missing);
-    ADD_FAILURE() << "listing a missing folder succeeded";
-  } catch (const run_error& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "cannot list the folder " + missing + ": No such file or directory");
-  }
+  EXPECT_EQ(test_support::error_text([&] { merge::merge_folder(file); }),
+            "cannot list the folder " + file + ": Not a directory");
+  EXPECT_EQ(test_support::error_text([&] { merge::merge_folder(missing); }),
+            "cannot list the folder " + missing + ": No such file or directory");
 }
 
 TEST_F(MergeFolder, NonAsciiFolderAndFileNames) {
@@ -315,12 +308,7 @@ TEST_F(MergeFolder, RefusesAnUnusableOutputFileFirst) {
     SCOPED_TRACE(c.output);
     merge::merge_options options;
     options.output_path = c.output;
-    try {
-      merge::merge_folder(f, options);
-      ADD_FAILURE() << "saved";
-    } catch (const run_error& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
+    EXPECT_EQ(test_support::error_text([&] { merge::merge_folder(f, options); }), c.message);
     EXPECT_EQ(entries(), (std::set<std::string>{"bad.csv"}));
   }
 }
@@ -328,8 +316,9 @@ TEST_F(MergeFolder, RefusesAnUnusableOutputFileFirst) {
 // Progress comes once per file, once per block read and once before the
 // save, never per record: a caller can count bytes without slowing the merge.
 TEST_F(MergeFolder, ReportsProgressPerBlock) {
+  // Two blocks and part of a third.
   std::string big;
-  while (big.size() < 600000) big += "12345,abc,3.5\n";
+  while (big.size() < 2 * merge::read_block_size + merge::read_block_size / 4) big += "12345,abc,3.5\n";
   write("big.csv", big);
   write("small.csv", "1,2\n");
   write("notes.txt", "not read");
@@ -348,7 +337,9 @@ TEST_F(MergeFolder, ReportsProgressPerBlock) {
 
   const std::uint64_t total = big.size() + 4;
   ASSERT_GE(events.size(), 4u);
-  EXPECT_LE(events.size(), 2 + 1 + big.size() / 65536 + 1 + 1) << "more than one call per block";
+  // Two files opened, big.csv's blocks, small.csv's one block, the save.
+  EXPECT_LE(events.size(), 2 + 1 + big.size() / merge::read_block_size + 1 + 1)
+      << "more than one call per block";
   std::map<std::string, std::uint64_t> bytes_of_file;
   std::size_t number = 0;
   std::uint64_t read = 0;

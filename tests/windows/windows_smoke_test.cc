@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogue_texts.h"
 #include "terminal.h"
 #include "xlsx_reader.h"
 
@@ -30,11 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::read_cell;
 
-const std::string prompt = "Select the path of the folder (with .csv excel files):";
-const std::string missing = "The path of the folder is not existent!\n";
-const std::string error_prefix = "ERROR\xEF\xBC\x9A ";
-const std::string output_message = "The path of the output files: ";
-const std::string closing = "******Click \"Enter\" to close window******";
+using namespace test_support::dialogue_texts;
 
 // Runs a program to its end with the given standard input and output files.
 int run_program(const std::vector<std::string>& argv, const fs::path& cwd, const fs::path& in,
@@ -354,7 +351,7 @@ TEST(WindowsExe, CommandLine) {
     std::string err;
     int status;
   } failures[] = {
-      {{typed + "\\absent"}, error_prefix + "The path of the folder is not existent!\n", 1},
+      {{typed + "\\absent"}, error_prefix + missing, 1},
       {{"--output=" + typed + "\\nowhere\\x.xlsx", typed},
        error_prefix + "cannot save " + typed + "\\nowhere\\x.xlsx: the folder " + typed +
            "\\nowhere does not exist\n",

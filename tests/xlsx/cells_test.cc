@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "package_reader.h"
@@ -46,6 +47,15 @@ void fill_shared_strings(xlsx::workbook& book) {
   book.end_row();
 }
 
+// Fills the shared-string table unless `shared`, so that the texts that
+// follow go inline; returns the number of the row they go to next.
+std::string row_after_filling(xlsx::workbook& book, bool shared) {
+  if (shared) return "1";
+  fill_shared_strings(book);
+  // The filling takes max_count / max_columns rows.
+  return std::to_string(xlsx::shared_strings::max_count / xlsx::max_columns + 1);
+}
+
 constexpr char nul_and_controls[] = "nul\0and\x01\x08\x0B\x0C\x0E\x1F\x7F";
 
 const std::string texts[] = {
@@ -80,10 +90,7 @@ TEST(CellText, RoundTrip) {
   for (const bool shared : {true, false}) {
     SCOPED_TRACE(shared ? "shared" : "inline");
     xlsx::workbook book;
-    if (!shared) fill_shared_strings(book);
-    // The filling takes max_count / max_columns rows.
-    const std::string row = std::to_string(
-        shared ? 1 : xlsx::shared_strings::max_count / xlsx::max_columns + 1);
+    const std::string row = row_after_filling(book, shared);
     ASSERT_EQ(book.begin_row(), status::ok);
     for (const std::string& text : texts) ASSERT_EQ(book.add_text(text), status::ok) << text;
     book.end_row();
@@ -376,9 +383,7 @@ TEST(CellStyle, LongIntegersAndLineBreaks) {
   for (const bool shared : {true, false}) {
     SCOPED_TRACE(shared ? "shared" : "inline");
     xlsx::workbook book;
-    if (!shared) fill_shared_strings(book);
-    const std::string row = std::to_string(
-        shared ? 1 : xlsx::shared_strings::max_count / xlsx::max_columns + 1);
+    const std::string row = row_after_filling(book, shared);
     ASSERT_EQ(book.begin_row(), status::ok);
     for (const auto& c : cases) ASSERT_EQ(c.add(book), status::ok) << c.what;
     book.end_row();
@@ -446,14 +451,22 @@ TEST(CellLimits, Rows) {
   EXPECT_EQ(view->row_elements(), xlsx::max_rows);
 }
 
+// Each status's whole text, as messages show it after the place.
 TEST(Describe, EveryStatus) {
-  EXPECT_STREQ(xlsx::describe(status::too_many_rows), "a sheet holds at most 1048576 rows");
-  for (status s : {status::too_many_columns, status::text_too_long, status::unpaired_surrogate,
-                   status::invalid_utf8}) {
-    const std::string d = xlsx::describe(s);
-    EXPECT_FALSE(d.empty());
-    EXPECT_EQ(d.find('\n'), std::string::npos);
-    EXPECT_NE(d, xlsx::describe(status::too_many_rows));
+  const struct {
+    status s;
+    std::string_view text;
+  } cases[] = {
+      {status::ok, "ok"},
+      {status::too_many_rows, "a sheet holds at most 1048576 rows"},
+      {status::too_many_columns, "a row holds at most 16384 cells"},
+      {status::text_too_long, "a cell holds at most 32767 characters of text"},
+      {status::unpaired_surrogate, "a text holds a lone surrogate, which no cell can hold"},
+      {status::invalid_utf8, "a text is not valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(std::string_view(xlsx::describe(c.s)), c.text);
   }
 }
 

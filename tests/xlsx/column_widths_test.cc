@@ -217,12 +217,15 @@ TEST(ColumnWidths, OnlyTheFirstRowsAreMeasured) {
 // held XML stays within one piece.
 TEST(ColumnWidths, AFullBufferEndsTheMeasuring) {
   xlsx::workbook book;
-  // A hundred number cells take about 2 KB of XML: the buffer is full
-  // after some 120 rows.
-  for (int r = 1; r <= 500; ++r) {
+  // A hundred number cells take more than 2000 bytes of XML: the buffer is
+  // full by half of these rows, while the last of them would still be
+  // measured otherwise.
+  const int last = static_cast<int>(2 * xlsx::deflate_stream::threshold / 2000);
+  ASSERT_LT(last, static_cast<int>(xlsx::worksheet::measured_rows));
+  for (int r = 1; r <= last; ++r) {
     ASSERT_EQ(book.begin_row(), status::ok);
     for (int c = 0; c < 100; ++c) ASSERT_EQ(book.add_integer(false, "7"), status::ok);
-    if (r == 500) {
+    if (r == last) {
       ASSERT_EQ(book.add_text("column 101 comes too late"), status::ok);
     }
     book.end_row();

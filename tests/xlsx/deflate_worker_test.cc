@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "error_text.h"
 #include "run_error.h"
 
 namespace {
@@ -82,12 +83,7 @@ TEST(DeflateWorker, FailureComesOutOnTheCallersSide) {
   worker.submit([] { throw run_error("zlib failed"); });
   worker.submit([&] { ++after; });  // dropped once the failure is known
   g.open();
-  try {
-    worker.wait_idle();
-    ADD_FAILURE() << "wait_idle did not throw";
-  } catch (const run_error& e) {
-    EXPECT_STREQ(e.what(), "zlib failed");
-  }
+  EXPECT_EQ(test_support::error_text([&] { worker.wait_idle(); }), "zlib failed");
   EXPECT_THROW(worker.submit([] {}), run_error);
   EXPECT_EQ(after.load(), 0);
 }

@@ -2,14 +2,13 @@
 // and look at its files.
 #pragma once
 
-#include <stdlib.h>
 #include <zip.h>
 
 #include <pugixml.hpp>
 
+#include "scratch_folder.h"
 #include "xlsx_reader.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -149,31 +148,6 @@ class sheet_view {
 };
 
 // A fresh folder under the system's temporary folder, removed at the end.
-class temporary_folder {
- public:
-  temporary_folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "xlsx-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~temporary_folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
-  // The names in the folder, sorted.
-  std::vector<std::string> names() const {
-    std::vector<std::string> result;
-    for (const auto& e : std::filesystem::directory_iterator(path_)) {
-      result.push_back(e.path().filename().string());
-    }
-    std::sort(result.begin(), result.end());
-    return result;
-  }
-
- private:
-  std::filesystem::path path_;
-};
+using temporary_folder = test_support::scratch_folder;
 
 }  // namespace xlsx_test

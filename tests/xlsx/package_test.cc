@@ -7,6 +7,7 @@
 #include <string>
 
 #include "package_reader.h"
+#include "xlsx/deflate_stream.h"
 #include "xlsx/workbook.h"
 
 namespace {
@@ -220,7 +221,11 @@ TEST(Package, RowsGoToTheLastWorksheet) {
   temporary_folder folder;
   xlsx::workbook book;
   book.add_worksheet("a");
-  fill(book, 3000);  // beyond one 64 KiB buffer
+  // Rows whose XML fills the worksheet's buffer twice over (each row's XML
+  // is longer than 32 bytes), so that pieces are cut before "b" suspends it.
+  constexpr std::size_t buffer = xlsx::deflate_stream::threshold;
+  const int rows = static_cast<int>(2 * buffer / 32);
+  fill(book, rows);
   book.add_worksheet("b");
   fill(book, 2);
   book.remove_worksheet("b");  // "a" is last again: its stream resumes
@@ -235,14 +240,17 @@ TEST(Package, RowsGoToTheLastWorksheet) {
   ASSERT_TRUE(doc.load_string(part(entries, "xl/workbook.xml").c_str()));
   EXPECT_STREQ(doc.child("workbook").child("sheets").first_child().attribute("name").value(),
                "a");
+  EXPECT_GT(part(entries, "xl/worksheets/sheet1.xml").size(), 2 * buffer)
+      << "the rows no longer fill the buffer twice";
   const xlsx_test::sheet_view view(entries, "xl/worksheets/sheet1.xml");
-  ASSERT_EQ(view.row_elements(), 3001u);
+  ASSERT_EQ(view.row_elements(), static_cast<std::size_t>(rows) + 1);
+  const std::string last = std::to_string(rows), after_last = std::to_string(rows + 1);
   EXPECT_EQ(view.value("A1"), "0");
   EXPECT_EQ(view.value("B1"), "row 0");
-  EXPECT_EQ(view.value("A3000"), "2999");
-  EXPECT_EQ(view.value("B3000"), "row 2999");
-  EXPECT_EQ(view.value("A3001"), "0");
-  EXPECT_EQ(view.value("B3001"), "row 0");
+  EXPECT_EQ(view.value("A" + last), std::to_string(rows - 1));
+  EXPECT_EQ(view.value("B" + last), "row " + std::to_string(rows - 1));
+  EXPECT_EQ(view.value("A" + after_last), "0");
+  EXPECT_EQ(view.value("B" + after_last), "row 0");
 }
 
 TEST(Package, SameInputSameBytes) {

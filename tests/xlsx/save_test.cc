@@ -9,7 +9,7 @@
 #include <string>
 
 #include "package_reader.h"
-#include "run_error.h"
+#include "error_text.h"
 #include "xlsx/output_file.h"
 #include "xlsx/workbook.h"
 
@@ -18,14 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using xlsx_test::temporary_folder;
 
-// The run_error message of a save, or "" if the save succeeded.
+// The run_error message of a save.
 std::string save_message(xlsx::workbook& book, const fs::path& path) {
-  try {
-    book.save(path);
-  } catch (const run_error& e) {
-    return e.what();
-  }
-  return "";
+  return test_support::error_text([&] { book.save(path); });
 }
 
 void write_file(const fs::path& path, const std::string& content) {
@@ -93,7 +88,7 @@ TEST(Save, ReplacesAnExistingFile) {
   write_file(path, "existing");
   xlsx::workbook book;
   book.add_worksheet("data");
-  EXPECT_EQ(save_message(book, path), "");
+  EXPECT_NO_THROW(book.save(path));
   EXPECT_EQ(folder.names(), std::vector<std::string>{"out.xlsx"});
   EXPECT_EQ(xlsx_test::read_package(path).size(), 7u);
   // Nothing is pending once a save is over.
@@ -106,9 +101,8 @@ TEST(Save, RelativePath) {
   const fs::path previous = fs::current_path();
   fs::current_path(folder.path());
   xlsx::workbook book;
-  const std::string message = save_message(book, "relative.xlsx");
+  EXPECT_NO_THROW(book.save("relative.xlsx"));
   fs::current_path(previous);
-  EXPECT_EQ(message, "");
   EXPECT_EQ(folder.names(), std::vector<std::string>{"relative.xlsx"});
 }
 
@@ -133,14 +127,15 @@ TEST(Save, PendingTemporaryFileRemoved) {
 TEST(Save, CommittedFileHasTheUsualMode) {
   temporary_folder folder;
   const fs::path target = folder.path() / "out.bin";
+  const std::string larger(xlsx::output_file::buffer_size + 1000, 'x');  // than the write buffer
   {
     xlsx::output_file file(target);
-    file.write(std::string(300 * 1024, 'x'));  // larger than the write buffer
+    file.write(larger);
     file.write("end");
     file.commit();
   }
   EXPECT_EQ(folder.names(), std::vector<std::string>{"out.bin"});
-  EXPECT_EQ(xlsx_test::read_file(target), std::string(300 * 1024, 'x') + "end");
+  EXPECT_EQ(xlsx_test::read_file(target), larger + "end");
   const mode_t mask = ::umask(0);
   ::umask(mask);
   EXPECT_EQ(static_cast<unsigned>(fs::status(target).permissions()), 0666u & ~mask);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "literal/number.h"
+#include "literal/string_literal.h"
 
 namespace literal {
 
@@ -26,6 +27,59 @@ bool is_hex(char c) {
   return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
 }
 
+// text -> [PREFIX] QUOTE {CHARACTER | '\\' CHARACTER} QUOTE
+// One short string or bytes literal and nothing after it: its value is its
+// decoded body, or no literal when an escape in it is malformed, as the
+// reader finds. Undecided: a formatted literal, a long (triple-quoted) one,
+// a line end, a NUL or a byte beyond ASCII in the body, an unterminated literal,
+// and anything after the closing quote (the next literal of a joined row,
+// an operator, a subscript, ...).
+fast_answer string_text(std::string_view text, std::string_view prefix,
+                        std::optional<field_value>& out) {
+  bool raw = false, bytes = false, u = false;
+  if (prefix.size() > 2) return fast_answer::undecided;
+  for (char c : prefix) {
+    bool* flag = nullptr;
+    switch (c | 0x20) {
+      case 'r': flag = &raw; break;
+      case 'b': flag = &bytes; break;
+      case 'u': flag = &u; break;
+      default: return fast_answer::undecided;  // f: formatted, or no prefix at all
+    }
+    if (*flag) return fast_answer::undecided;
+    *flag = true;
+  }
+  if (u && prefix.size() != 1) return fast_answer::undecided;
+  const std::size_t open = prefix.size();
+  const char quote = text[open];
+  const std::size_t n = text.size();
+  std::size_t i = open + 1;
+  if (i + 1 < n && text[i] == quote && text[i + 1] == quote) return fast_answer::undecided;
+  for (;;) {
+    if (i >= n) return fast_answer::undecided;
+    const char c = text[i];
+    if (c == quote) break;
+    if (c == '\\') {
+      if (i + 1 >= n) return fast_answer::undecided;
+      ++i;  // the backslash keeps the next character in the body
+    }
+    const char kept = text[i];
+    if (kept == '\r' || kept == '\n' || kept == '\0' || static_cast<unsigned char>(kept) >= 0x80) {
+      return fast_answer::undecided;
+    }
+    ++i;
+  }
+  if (i + 1 != n) return fast_answer::undecided;
+  std::optional<std::string> body = decode_string_body(text.substr(open + 1, i - open - 1), raw, bytes);
+  if (!body) return fast_answer::no_literal;
+  if (bytes) {
+    out = field_value{bytes_value{std::move(*body)}};
+  } else {
+    out = field_value{text_value{std::move(*body)}};
+  }
+  return fast_answer::value;
+}
+
 // text -> NAME [rest]   (NAME begins the text)
 fast_answer word_text(std::string_view text, std::optional<field_value>& out) {
   std::size_t i = 1;
@@ -38,7 +92,8 @@ fast_answer word_text(std::string_view text, std::optional<field_value>& out) {
     return fast_answer::value;
   }
   // A quote makes the word a string prefix; a keyword may begin a tuple.
-  if (keyword || text[i] == '\'' || text[i] == '"') return fast_answer::undecided;
+  if (text[i] == '\'' || text[i] == '"') return string_text(text, word, out);
+  if (keyword) return fast_answer::undecided;
   if (text.size() > max_decided_length) return fast_answer::undecided;
   // Whatever expression follows, the name is its first leaf: the name
   // itself, or the left side of an operation, call, subscript or attribute,
@@ -137,6 +192,7 @@ fast_answer convert_fast(std::string_view text, std::optional<field_value>& out)
   if (first == '$' || first == '?' || first == '`') return fast_answer::no_literal;
   if (is_letter(first) || first == '_') return word_text(text, out);
   if (is_digit(first) || first == '-' || first == '.') return number_text(text, out);
+  if (first == '\'' || first == '"') return string_text(text, {}, out);
   return fast_answer::undecided;
 }
 

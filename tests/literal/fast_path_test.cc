@@ -178,10 +178,10 @@ constexpr fast_case fast_cases[] = {
     {"+5", fast_answer::undecided, ""},
     {"1e", fast_answer::undecided, ""},
     {"True, 1", fast_answer::undecided, ""},
-    {"b'x'", fast_answer::undecided, ""},
+    {"b'x'", fast_answer::value, "bytes b'x'"},
     {"1, {[1]}", fast_answer::undecided, ""},  // the reader throws
     {"1+2j", fast_answer::undecided, ""},
-    {"'a'", fast_answer::undecided, ""},
+    {"'a'", fast_answer::value, "text 'a'"},
 };
 
 TEST(FastPath, Shapes) {

@@ -4,6 +4,7 @@
 #include "literal/fast_path.h"
 
 #include <charconv>
+#include <cstdint>
 #include <string>
 
 #include "literal/number.h"
@@ -26,6 +27,10 @@ bool is_word(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
 bool is_hex(char c) {
   return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
 }
+int hex_value(char c) { return is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+// Hexadecimal digits that always fit one 64-bit word.
+constexpr std::size_t max_word_hex_digits = 16;
 
 // text -> [PREFIX] QUOTE {CHARACTER | '\\' CHARACTER} QUOTE
 // One short string or bytes literal and nothing after it: its value is its
@@ -158,7 +163,18 @@ fast_answer number_text(std::string_view text, std::optional<field_value>& out) 
       return fast_answer::no_literal;
     }
     if (is_plain_hex(text)) {
-      out = field_value{integer_value{false, hex_digits(text.substr(2), 16), true}};
+      const std::string_view hex = text.substr(2);
+      if (hex.size() <= max_word_hex_digits) {
+        // A short code such as 0x1F: its decimal digits at once, from one
+        // machine word, rather than its hex digits now and decimal later.
+        std::uint64_t value = 0;
+        for (char c : hex) value = value << 4 | static_cast<std::uint64_t>(hex_value(c));
+        char decimal[20];
+        char* end = std::to_chars(decimal, decimal + sizeof decimal, value).ptr;
+        out = field_value{integer_value{false, std::string(+decimal, end)}};
+      } else {
+        out = field_value{integer_value{false, hex_digits(hex, 16), true}};
+      }
       return fast_answer::value;
     }
     return fast_answer::undecided;

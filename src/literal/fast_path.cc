@@ -4,10 +4,12 @@
 #include "literal/fast_path.h"
 
 #include <charconv>
+#include <cstdint>
 #include <string>
 
 #include "literal/number.h"
 #include "literal/parser.h"
+#include "literal/string_literal.h"
 
 namespace literal {
 
@@ -24,6 +26,63 @@ bool is_word(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
 bool is_hex(char c) {
   return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
 }
+int hex_value(char c) { return is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+// Hexadecimal digits that always fit one 64-bit word.
+constexpr std::size_t max_word_hex_digits = 16;
+
+// text -> [PREFIX] QUOTE {CHARACTER | '\\' CHARACTER} QUOTE
+// One short string or bytes literal and nothing after it: its value is its
+// decoded body, or no literal when an escape in it is malformed, as the
+// reader finds. Undecided: a formatted literal, a long (triple-quoted) one,
+// a line end, a NUL or a byte beyond ASCII in the body, an unterminated literal,
+// and anything after the closing quote (the next literal of a joined row,
+// an operator, a subscript, ...).
+fast_answer string_text(std::string_view text, std::string_view prefix,
+                        std::optional<field_value>& out) {
+  bool raw = false, bytes = false, u = false;
+  if (prefix.size() > 2) return fast_answer::undecided;
+  for (char c : prefix) {
+    bool* flag = nullptr;
+    switch (c | 0x20) {
+      case 'r': flag = &raw; break;
+      case 'b': flag = &bytes; break;
+      case 'u': flag = &u; break;
+      default: return fast_answer::undecided;  // f: formatted, or no prefix at all
+    }
+    if (*flag) return fast_answer::undecided;
+    *flag = true;
+  }
+  if (u && prefix.size() != 1) return fast_answer::undecided;
+  const std::size_t open = prefix.size();
+  const char quote = text[open];
+  const std::size_t n = text.size();
+  std::size_t i = open + 1;
+  if (i + 1 < n && text[i] == quote && text[i + 1] == quote) return fast_answer::undecided;
+  for (;;) {
+    if (i >= n) return fast_answer::undecided;
+    const char c = text[i];
+    if (c == quote) break;
+    if (c == '\\') {
+      if (i + 1 >= n) return fast_answer::undecided;
+      ++i;  // the backslash keeps the next character in the body
+    }
+    const char kept = text[i];
+    if (kept == '\r' || kept == '\n' || kept == '\0' || static_cast<unsigned char>(kept) >= 0x80) {
+      return fast_answer::undecided;
+    }
+    ++i;
+  }
+  if (i + 1 != n) return fast_answer::undecided;
+  std::optional<std::string> body = decode_string_body(text.substr(open + 1, i - open - 1), raw, bytes);
+  if (!body) return fast_answer::no_literal;
+  if (bytes) {
+    out = field_value{bytes_value{std::move(*body)}};
+  } else {
+    out = field_value{text_value{std::move(*body)}};
+  }
+  return fast_answer::value;
+}
 
 // text -> NAME [rest]   (NAME begins the text)
 fast_answer word_text(std::string_view text, std::optional<field_value>& out) {
@@ -37,7 +96,8 @@ fast_answer word_text(std::string_view text, std::optional<field_value>& out) {
     return fast_answer::value;
   }
   // A quote makes the word a string prefix; a keyword may begin a tuple.
-  if (keyword || text[i] == '\'' || text[i] == '"') return fast_answer::undecided;
+  if (text[i] == '\'' || text[i] == '"') return string_text(text, word, out);
+  if (keyword) return fast_answer::undecided;
   if (text.size() > max_decided_length) return fast_answer::undecided;
   // Whatever expression follows, the name is its first leaf: the name
   // itself, or the left side of an operation, call, subscript or attribute,
@@ -102,7 +162,18 @@ fast_answer number_text(std::string_view text, std::optional<field_value>& out) 
       return fast_answer::no_literal;
     }
     if (is_plain_hex(text)) {
-      out = field_value{integer_value{false, hex_digits(text.substr(2), 16), true}};
+      const std::string_view hex = text.substr(2);
+      if (hex.size() <= max_word_hex_digits) {
+        // A short code such as 0x1F: its decimal digits at once, from one
+        // machine word, rather than its hex digits now and decimal later.
+        std::uint64_t value = 0;
+        for (char c : hex) value = value << 4 | static_cast<std::uint64_t>(hex_value(c));
+        char decimal[20];
+        char* end = std::to_chars(decimal, decimal + sizeof decimal, value).ptr;
+        out = field_value{integer_value{false, std::string(+decimal, end)}};
+      } else {
+        out = field_value{integer_value{false, hex_digits(hex, 16), true}};
+      }
       return fast_answer::value;
     }
     return fast_answer::undecided;
@@ -136,6 +207,7 @@ fast_answer convert_fast(std::string_view text, std::optional<field_value>& out)
   if (first == '$' || first == '?' || first == '`') return fast_answer::no_literal;
   if (is_letter(first) || first == '_') return word_text(text, out);
   if (is_digit(first) || first == '-' || first == '.') return number_text(text, out);
+  if (first == '\'' || first == '"') return string_text(text, {}, out);
   return fast_answer::undecided;
 }
 

@@ -35,7 +35,10 @@ inline constexpr std::size_t max_decided_length = 128;
 //     no literal;
 //   0x or 0X and hexadecimal digits, without underscores: an integer;
 //   a digit, then only digits and hyphens, one at least (a date): no literal;
-//   a text that begins with $, ? or a backquote: no literal.
+//   a text that begins with $, ? or a backquote: no literal;
+//   one string or bytes literal in single or double quotes, with a prefix
+//     of r, b, u or none, and nothing after it: its value, or no literal
+//     when an escape in it is malformed.
 // Anything else is undecided, and so is any text longer than
 // max_decided_length that is not a plain number or word. Never throws: a
 // text this short cannot nest brackets beyond the reader's limit, and none

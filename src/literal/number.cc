@@ -63,6 +63,24 @@ std::string without_leading_zeros(std::string s) {
 std::string integer_digits(std::string_view digits, int base) {
   if (base == 10) return without_leading_zeros(strip_underscores(digits));
   const int bits = base == 2 ? 1 : base == 8 ? 3 : 4;
+  // Most literals fit in 64 bits: one machine word and one formatting,
+  // without the limbs. A digit that would push bits out falls through.
+  {
+    std::uint64_t value = 0;
+    bool fits = true;
+    for (char c : digits) {
+      if (c == '_') continue;
+      if (value >> (64 - bits) != 0) {
+        fits = false;
+        break;
+      }
+      value = (value << bits) | static_cast<std::uint64_t>(hex_digit_value(c));
+    }
+    if (fits) {
+      char buffer[20];  // 2^64 - 1 has 20 digits
+      return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+    }
+  }
   // Little-endian 64-bit limbs, filled from the least significant digit.
   std::vector<std::uint64_t> limbs(digits.size() * bits / 64 + 2, 0);
   std::size_t offset = 0;

@@ -29,16 +29,31 @@ constexpr std::string_view double_[] = {"**", "//", "<<", ">>", "<=", ">=", "=="
 constexpr std::string_view single = "+-*/%@&|^~<>()[]{},:;.=";
 
 // The length of the longest operator at the start of `rest`; 0 when none is.
-std::size_t operator_length(std::string_view rest) {
-  if (single.find(rest[0]) == std::string_view::npos && rest[0] != '!') return 0;
-  for (std::string_view op : triple) {
-    if (rest.starts_with(op)) return 3;
+// Decided from the first two or three characters, without trying each of
+// the operators above in turn.
+constexpr std::size_t operator_length(std::string_view rest) {
+  const char c = rest[0];
+  if (single.find(c) == std::string_view::npos && c != '!') return 0;
+  const char d = rest.size() > 1 ? rest[1] : '\0';
+  if (d == c && (c == '*' || c == '/' || c == '<' || c == '>')) {
+    return rest.size() > 2 && rest[2] == '=' ? 3 : 2;  // ** // << >> and with =
   }
-  for (std::string_view op : double_) {
-    if (rest.starts_with(op)) return 2;
-  }
-  return rest[0] == '!' ? 0 : 1;
+  if (d == '=' && std::string_view("<>=!:+-*/%@&|^").find(c) != std::string_view::npos) return 2;
+  if (c == '-' && d == '>') return 2;
+  return c == '!' ? 0 : 1;
 }
+
+// Every operator of the lists above is read whole.
+constexpr bool reads_every_operator() {
+  for (std::string_view op : triple)
+    if (operator_length(op) != 3) return false;
+  for (std::string_view op : double_)
+    if (operator_length(op) != 2) return false;
+  for (const char& c : single)
+    if (operator_length(std::string_view(&c, 1)) != 1) return false;
+  return true;
+}
+static_assert(reads_every_operator());
 
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\f'; }

@@ -117,7 +117,9 @@ void append_row(xlsx::workbook& book, std::span<const converted_field> fields,
   for (const converted_field& field : fields) {
     ++place.field;
     place.text = field.text;
-    if (field.value) {
+    if (field.shortest_number) {
+      check(book.add_shortest_number(field.text), place);
+    } else if (field.value) {
       append_value(book, *field.value, place);
     } else {
       check(book.add_text(field.text), place);

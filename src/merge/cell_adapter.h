@@ -16,6 +16,9 @@ namespace merge {
 struct converted_field {
   std::optional<literal::field_value> value;  // nullopt: the text is no literal
   std::string_view text;                      // the field's own text
+  // The text is a float literal that xlsx::is_shortest_number accepts: its
+  // value, unconverted, is written from the text (`value` is not looked at).
+  bool shortest_number = false;
 };
 
 // Appends one cell for `value` to the row being written:

@@ -1,7 +1,12 @@
 #include "merge/csv_reader.h"
 
 #include <array>
+#include <bit>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "run_error.h"
 
@@ -26,6 +31,32 @@ constexpr std::array<bool, 256> make_run_table(bool quoted) {
 
 constexpr std::array<bool, 256> field_run = make_run_table(false);
 constexpr std::array<bool, 256> quoted_run = make_run_table(true);
+
+// The end of the run that starts at p: the first byte in [p, end) that the
+// table refuses. `stop` is the one byte that ends a run besides CR, LF and
+// the bytes beyond ASCII (a comma, or a quote inside quotes). Sixteen bytes
+// are tested at a time where the processor can; the rest one by one.
+const unsigned char* run_end(const unsigned char* p, const unsigned char* end,
+                             const std::array<bool, 256>& table, char stop) {
+#if defined(__SSE2__)
+  const __m128i stops = _mm_set1_epi8(stop);
+  const __m128i crs = _mm_set1_epi8('\r');
+  const __m128i lfs = _mm_set1_epi8('\n');
+  while (end - p >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, stops), _mm_cmpeq_epi8(x, crs)),
+                                     _mm_cmpeq_epi8(x, lfs));
+    // movemask of x itself: the bytes with their top bit set.
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit) | _mm_movemask_epi8(x));
+    if (mask != 0) return p + std::countr_zero(mask);
+    p += 16;
+  }
+#else
+  (void)stop;
+#endif
+  while (p != end && table[*p]) ++p;
+  return p;
+}
 
 }  // namespace
 
@@ -134,7 +165,7 @@ bool csv_reader::read(std::string_view& input) {
 
       case state::in_field: {
         const unsigned char* run = p;
-        while (p != end && field_run[*p]) ++p;
+        p = run_end(p, end, field_run, ',');
         append_run(run, p);
         if (p == end) break;
         unsigned char c = *p;
@@ -153,7 +184,7 @@ bool csv_reader::read(std::string_view& input) {
 
       case state::in_quoted_field: {
         const unsigned char* run = p;
-        while (p != end && quoted_run[*p]) ++p;
+        p = run_end(p, end, quoted_run, '"');
         append_run(run, p);
         if (p == end) break;
         unsigned char c = *p;

@@ -18,6 +18,7 @@
 #include "merge/file_names.h"
 #include "merge/input_file.h"
 #include "run_error.h"
+#include "xlsx/number_text.h"
 #include "xlsx/workbook.h"
 
 namespace merge {
@@ -126,6 +127,12 @@ void read_csv_file(xlsx::workbook& book, const fs::path& path, std::string_view 
     for (std::size_t i = 0; i < reader.field_count(); ++i) {
       place.field = i + 1;
       place.text = reader.field(i);
+      // A float in the form the writer would give its value goes out as it
+      // came in; converting it there and back would make the same text.
+      if (xlsx::is_shortest_number(place.text)) {
+        buffers.fields.push_back({std::nullopt, place.text, true});
+        continue;
+      }
       buffers.fields.push_back({literal::convert_field(place.text, &place), place.text});
     }
     append_row(book, buffers.fields, name, reader.record_line());

@@ -87,6 +87,9 @@ status workbook::add_number(double value) { return impl_->current(*this).add_num
 status workbook::add_integer(bool negative, std::string_view digits) {
   return impl_->current(*this).add_integer(negative, digits);
 }
+status workbook::add_shortest_number(std::string_view text) {
+  return impl_->current(*this).add_shortest_number(text);
+}
 status workbook::add_boolean(bool value) { return impl_->current(*this).add_boolean(value); }
 status workbook::add_text(std::string_view utf8) { return impl_->current(*this).add_text(utf8); }
 void workbook::end_row() { impl_->current(*this).end_row(); }

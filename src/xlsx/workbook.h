@@ -62,6 +62,10 @@ class workbook {
   // add_number of the same value, but the digits need no formatting.
   // Meant for integers up to 2^53, which a double holds exactly.
   [[nodiscard]] status add_integer(bool negative, std::string_view digits);
+  // The number of `text`, which is_shortest_number accepts (number_text.h):
+  // stored as add_number of the double nearest to it stores that double,
+  // written from the text without converting it either way.
+  [[nodiscard]] status add_shortest_number(std::string_view text);
   [[nodiscard]] status add_boolean(bool value);
   // UTF-8; lone surrogates in their three-byte form are refused.
   [[nodiscard]] status add_text(std::string_view utf8);

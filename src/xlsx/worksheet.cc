@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "xlsx/number_text.h"
 #include "xlsx/package_parts.h"
 #include "xlsx/xml_text.h"
 
@@ -183,6 +184,16 @@ status worksheet::add_integer(bool negative, std::string_view digits) {
     value_cell(out, minus ? " s=\"1\"><v>-"sv : " s=\"1\"><v>"sv, digits);
   }
   if (measuring_) widths_.note(columns_, digits.size() + minus);
+  written();
+  return status::ok;
+}
+
+status worksheet::add_shortest_number(std::string_view text) {
+  assert(is_shortest_number(text));
+  if (status s = check_cell(); s != status::ok) return s;
+  // The text is what add_number would format: no double in between.
+  value_cell(stream_.buffer(), "><v>", text);
+  if (measuring_) widths_.note(columns_, general_number_width(text));
   written();
   return status::ok;
 }

@@ -51,6 +51,7 @@ class worksheet {
   status add_empty();
   status add_number(double value);
   status add_integer(bool negative, std::string_view digits);
+  status add_shortest_number(std::string_view text);
   status add_boolean(bool value);
   status add_text(std::string_view utf8);
   void end_row();

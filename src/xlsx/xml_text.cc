@@ -1,9 +1,15 @@
-// Both passes go byte by byte through a class table; runs of ordinary bytes
-// are counted or copied in one step, so plain ASCII costs one tight loop.
+// Both passes go through a class table; runs of ordinary bytes are found
+// sixteen at a time where the processor can, and counted or copied in one
+// step, so plain ASCII costs one tight loop.
 #include "xlsx/xml_text.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "utf8.h"
 
@@ -37,6 +43,39 @@ constexpr std::array<byte_class, 256> make_table(bool attribute) {
 
 constexpr auto text_table = make_table(false);
 constexpr auto attribute_table = make_table(true);
+
+// The first byte at or after i that `table` does not class as ordinary, or
+// the end. Where the processor can, sixteen bytes at a time are tested for
+// every byte that either table may class otherwise (controls, bytes beyond
+// ASCII, & < > " _); a tab or a quote that is ordinary here is stepped over.
+std::size_t ordinary_end(std::string_view s, std::size_t i, const std::array<byte_class, 256>& table) {
+  const std::size_t n = s.size();
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(0x20);  // signed: also every byte from 0x80
+  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i gt = _mm_set1_epi8('>');
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i under = _mm_set1_epi8('_');
+  while (n - i >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    __m128i hit = _mm_cmplt_epi8(x, space);
+    hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(x, amp), _mm_cmpeq_epi8(x, lt)));
+    hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(x, gt), _mm_cmpeq_epi8(x, quote)));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, under));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask == 0) {
+      i += 16;
+      continue;
+    }
+    i += static_cast<std::size_t>(std::countr_zero(mask));
+    if (table[static_cast<unsigned char>(s[i])] != ordinary) return i;
+    ++i;
+  }
+#endif
+  while (i < n && table[static_cast<unsigned char>(s[i])] == ordinary) ++i;
+  return i;
+}
 
 bool is_hex(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -79,8 +118,7 @@ void append_escaped(std::string& out, std::string_view s,
   const std::size_t n = s.size();
   std::size_t i = 0;
   while (i < n) {
-    std::size_t run = i;
-    while (run < n && table[static_cast<unsigned char>(s[run])] == ordinary) ++run;
+    const std::size_t run = ordinary_end(s, i, table);
     out.append(s.data() + i, run - i);
     i = run;
     if (i == n) break;
@@ -140,8 +178,7 @@ text_scan scan_text(std::string_view s) {
   std::size_t units = 0;
   std::size_t i = 0;
   while (i < n) {
-    std::size_t run = i;
-    while (run < n && text_table[static_cast<unsigned char>(s[run])] == ordinary) ++run;
+    const std::size_t run = ordinary_end(s, i, text_table);
     units += run - i;
     i = run;
     if (i == n) break;

@@ -161,6 +161,10 @@ constexpr fast_case fast_cases[] = {
     {"-1e400", fast_answer::value, "float -inf"},
     {"1e-400", fast_answer::value, "float 0"},
     {"0x1F", fast_answer::value, "int 31"},
+    {"0xFFFFFFFFFFFFFFFF", fast_answer::value, "int 18446744073709551615"},
+    {"0x0000000000000001F", fast_answer::value, "int 31"},
+    {"0x10000000000000000", fast_answer::value, "int 18446744073709551616"},
+    {"0X20000000000001", fast_answer::value, "int 9007199254740993"},
     {"True", fast_answer::value, "bool True"},
     {"None", fast_answer::value, "None"},
     {"2024-03-17", fast_answer::no_literal, ""},
@@ -178,10 +182,10 @@ constexpr fast_case fast_cases[] = {
     {"+5", fast_answer::undecided, ""},
     {"1e", fast_answer::undecided, ""},
     {"True, 1", fast_answer::undecided, ""},
-    {"b'x'", fast_answer::undecided, ""},
+    {"b'x'", fast_answer::value, "bytes b'x'"},
     {"1, {[1]}", fast_answer::undecided, ""},  // the reader throws
     {"1+2j", fast_answer::undecided, ""},
-    {"'a'", fast_answer::undecided, ""},
+    {"'a'", fast_answer::value, "text 'a'"},
 };
 
 TEST(FastPath, Shapes) {

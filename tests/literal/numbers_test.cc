@@ -234,6 +234,33 @@ TEST(IntegerDigits, MatchesSchoolbookInEveryBase) {
             naive_decimal(std::string(2000, 'f'), 16));
 }
 
+// Values that fill a machine word exactly, and those one bit beyond it,
+// with the leading zeros and underscores that do not count.
+TEST(IntegerDigits, AtTheEdgeOfSixtyFourBits) {
+  const struct {
+    std::string digits;
+    int base;
+  } cases[] = {
+      {"ffffffffffffffff", 16},          {"ffff_ffff_ffff_ffff", 16},
+      {"0000ffffffffffffffff", 16},      {"10000000000000000", 16},
+      {"1_0000_0000_0000_0000", 16},     {"1ffffffffffffffff", 16},
+      {"8000000000000000", 16},          {"0_0", 16},
+      {"1777777777777777777777", 8},     {"2000000000000000000000", 8},
+      {"0001777777777777777777777", 8},  {"3777777777777777777777", 8},
+      {std::string(64, '1'), 2},         {"1" + std::string(64, '0'), 2},
+      {"000" + std::string(64, '1'), 2}, {"1_" + std::string(63, '0'), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "base " << c.base << ": " << c.digits);
+    std::string plain;
+    for (char ch : c.digits)
+      if (ch != '_') plain += ch;
+    EXPECT_EQ(literal::integer_digits(c.digits, c.base), naive_decimal(plain, c.base));
+  }
+  EXPECT_EQ(literal::integer_digits("ffffffffffffffff", 16), "18446744073709551615");
+  EXPECT_EQ(literal::integer_digits("10000000000000000", 16), "18446744073709551616");
+}
+
 TEST(HexDigits, SameValueInLowerCaseHex) {
   const struct {
     std::string_view digits;

@@ -183,6 +183,44 @@ TEST(CsvReader, NonAsciiByteFails) {
   }
 }
 
+// Long runs are scanned many bytes at a time: every byte that ends a run
+// must be found at every offset within them, and in blocks cut anywhere.
+TEST(CsvReader, RunsEndAtEveryOffset) {
+  for (std::size_t length = 1; length < 40; ++length) {
+    const std::string a(length, 'a');
+    const std::string b(40 - length, 'b');
+    const struct {
+      std::string input;
+      std::string records;
+    } cases[] = {
+        {a + "," + b + "\n" + a, "('" + a + "','" + b + "')('" + a + "')"},
+        {a + "\r\n" + b, "('" + a + "')('" + b + "')"},
+        {a + "\r" + b + ",", "('" + a + "')('" + b + "','')"},
+        {a + "\n\n" + b, "('" + a + "')()('" + b + "')"},
+        {"\"" + a + "\"\"" + b + "\",x", "('" + a + "\"" + b + "','x')"},
+        {"\"" + a + ",\r\n" + b + "\"" + a, "('" + a + ",\\n" + b + a + "')"},
+        {"\"" + a + "\"" + b + "\n", "('" + a + b + "')"},
+    };
+    for (const auto& c : cases) {
+      for (std::size_t block : {0, 1, 7, 16, 17}) {
+        SCOPED_TRACE(testing::Message() << "input " << testing::PrintToString(c.input)
+                                        << ", block " << block);
+        EXPECT_EQ(read_all(c.input, block), c.records);
+      }
+    }
+    for (const std::string& input : {a + "\x80" + b, "\"" + a + "\xFF" + b + "\"",
+                                     "x," + a + "\xC3"}) {
+      SCOPED_TRACE(testing::PrintToString(input));
+      const std::string field = input[0] == 'x' ? "2" : "1";
+      const char* byte = input.find('\x80') != std::string::npos   ? "0x80"
+                         : input.find('\xFF') != std::string::npos ? "0xFF"
+                                                                    : "0xC3";
+      EXPECT_EQ(read_error(input, 0),
+                "t.csv: line 1, field " + field + ": byte " + byte + " is not ASCII");
+    }
+  }
+}
+
 TEST(CsvReader, RecordLines) {
   const csv_case cases[] = {
       {"a\nb\n", "1('a')2('b')"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -318,6 +319,39 @@ TEST(CellNumber, ShortestTextReadsBackTheSameDouble) {
     EXPECT_EQ(std::memcmp(&back, &c.value, sizeof back), 0);
     node = node.next_sibling("c");
   }
+}
+
+// A text in the shortest form gives the very worksheet that its double
+// gives, column widths included.
+TEST(CellNumber, ShortestTextWritesWhatItsDoubleWrites) {
+  const char* const texts[] = {"645.27", "-0.5", "0.001", "0.0012", "123456789012.345",
+                               "-0.00123456789012345", "99999999999999.9", "0.1"};
+  xlsx::workbook from_text, from_double;
+  for (xlsx::workbook* book : {&from_text, &from_double}) {
+    for (int row = 0; row < 3; ++row) {
+      ASSERT_EQ(book->begin_row(), status::ok);
+      for (const char* text : texts) {
+        const std::string_view t(text);
+        if (book == &from_text) {
+          ASSERT_EQ(book->add_shortest_number(t), status::ok);
+        } else {
+          double value = 0;
+          std::from_chars(t.data(), t.data() + t.size(), value);
+          ASSERT_EQ(book->add_number(value), status::ok);
+        }
+        ASSERT_EQ(book->add_empty(), status::ok);
+      }
+      book->end_row();
+    }
+  }
+  temporary_folder folder;
+  from_text.save(folder.path() / "text.xlsx");
+  from_double.save(folder.path() / "double.xlsx");
+  const auto a = xlsx_test::read_package(folder.path() / "text.xlsx");
+  const auto b = xlsx_test::read_package(folder.path() / "double.xlsx");
+  const std::string& sheet = xlsx_test::part(a, "xl/worksheets/sheet1.xml");
+  EXPECT_EQ(sheet, xlsx_test::part(b, "xl/worksheets/sheet1.xml"));
+  EXPECT_NE(sheet.find("<c r=\"A3\"><v>645.27</v></c>"), std::string::npos) << sheet;
 }
 
 // Integer digits go out as they are and read back as the same double.

@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include "run_error.h"
-#include "xlsx/workbook.h"
 
 namespace xlsx {
 

@@ -51,4 +51,8 @@ class output_file final : public byte_sink {
   std::string buffer_;
 };
 
+// Async-signal-safe: removes the temporary file of a save under way, if any.
+// For an interrupt handler that ends the program at once.
+void remove_pending_temporary_file() noexcept;
+
 }  // namespace xlsx

@@ -16,7 +16,6 @@
 #include "run_error.h"
 #include "utf16.h"
 #include "xlsx/output_file.h"
-#include "xlsx/workbook.h"
 
 namespace xlsx {
 

@@ -1,6 +1,7 @@
 // The workbook file being saved: a temporary file beside the target,
 // renamed over it once complete. All calls to the operating system live in
-// output_file.cc (POSIX) and output_file_windows.cc.
+// output_file_posix.cc and output_file_windows.cc, one of which the build
+// compiles.
 #pragma once
 
 #include <filesystem>

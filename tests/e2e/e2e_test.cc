@@ -127,8 +127,10 @@ TEST(Tool, OutOfMemoryIsAFailedAttempt) {
   big.write("big.csv", "a," + sum + "\n");
   scratch_folder small("fits");
   small.write("s.csv", "1\n");
+  e2e::tool_setup setup;
+  setup.address_space = 64 << 20;
   auto run = run_tool(big.path(), big.path().string() + "\n" + small.path().string() + "\n\n",
-                      {}, e2e::tool_setup{.address_space = 64 << 20});
+                      {}, setup);
   std::string outpath;
   std::string tail = success_tail(run.out, &outpath);
   ASSERT_NE(tail, "") << run.out << run.err;

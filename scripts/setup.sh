@@ -41,7 +41,9 @@ if [ "${1:-run}" = test ]; then
   fi
 fi
 
-tests=OFF
-[ "${1:-run}" = test ] && tests=ON
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCSVMERGE_TESTS=$tests >/dev/null
+# With the tests, every one of them: the Windows smoke test too, whose
+# cross build a bare configure leaves out.
+tests=(-DCSVMERGE_TESTS=OFF)
+[ "${1:-run}" = test ] && tests=(-DCSVMERGE_TESTS=ON -DCSVMERGE_WINDOWS_TEST=ON)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${tests[@]}" >/dev/null
 cmake --build build -j"$(nproc)"

@@ -17,7 +17,6 @@
 #include "app/dialogue.h"
 #include "app/progress_line.h"
 #include "merge/merge_folder.h"
-#include "xlsx/workbook.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ BOOL WINAPI on_console_event(DWORD event) {
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-      xlsx::remove_pending_temporary_file();
+      merge::remove_pending_temporary_file();
       // At once: no atexit handlers or stream flushes that the main thread,
       // still running, might hold locks for.
       TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
@@ -45,7 +44,7 @@ BOOL WINAPI on_console_event(DWORD event) {
 void install_interrupt_handlers() { SetConsoleCtrlHandler(on_console_event, TRUE); }
 #else
 extern "C" void on_interrupt(int signal_number) {
-  xlsx::remove_pending_temporary_file();
+  merge::remove_pending_temporary_file();
   _exit(128 + signal_number);
 }
 

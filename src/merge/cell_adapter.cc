@@ -33,7 +33,7 @@ void check(xlsx::status s, const field_place& place) {
   throw run_error(place_message(place, what));
 }
 
-void append_integer(xlsx::workbook& book, const literal::integer_value& n,
+void append_integer(xlsx::sheet_writer sheet, const literal::integer_value& n,
                     const field_place& place) {
   std::string decimal;
   if (n.hex) {
@@ -49,7 +49,7 @@ void append_integer(xlsx::workbook& book, const literal::integer_value& n,
   const std::string_view digits = n.hex ? std::string_view(decimal) : std::string_view(n.digits);
   if (fits_double_exactly(digits)) {
     // The digits are already the number's text: no round trip through a double.
-    check(book.add_integer(n.negative, digits), place);
+    check(sheet.add_integer(n.negative, digits), place);
     return;
   }
   // Beyond 2^53 a number cell would round; the digits keep the value exact.
@@ -57,42 +57,42 @@ void append_integer(xlsx::workbook& book, const literal::integer_value& n,
   text.reserve(digits.size() + 1);
   if (n.negative) text += '-';
   text += digits;
-  check(book.add_text(text), place);
+  check(sheet.add_text(text), place);
 }
 
-void append_bytes(xlsx::workbook& book, const literal::bytes_value& b,
+void append_bytes(xlsx::sheet_writer sheet, const literal::bytes_value& b,
                   const field_place& place) {
   // Byte n as U+00nn: one UTF-8 byte below 0x80, two from there on.
   std::string text;
   text.reserve(b.bytes.size() * 2);
   for (char ch : b.bytes) append_utf8(text, static_cast<unsigned char>(ch));
-  check(book.add_text(text), place);
+  check(sheet.add_text(text), place);
 }
 
 }  // namespace
 
-void append_value(xlsx::workbook& book, const literal::field_value& value,
+void append_value(xlsx::sheet_writer sheet, const literal::field_value& value,
                   const field_place& place) {
   std::visit(
       [&](const auto& v) {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, literal::integer_value>) {
-          append_integer(book, v, place);
+          append_integer(sheet, v, place);
         } else if constexpr (std::is_same_v<T, double>) {
           // No cell holds an infinity; NaN never comes out of a literal.
           if (std::isinf(v)) {
-            check(book.add_text(v < 0 ? "-inf" : "inf"), place);
+            check(sheet.add_text(v < 0 ? "-inf" : "inf"), place);
           } else {
-            check(book.add_number(v), place);
+            check(sheet.add_number(v), place);
           }
         } else if constexpr (std::is_same_v<T, bool>) {
-          check(book.add_boolean(v), place);
+          check(sheet.add_boolean(v), place);
         } else if constexpr (std::is_same_v<T, literal::none_value>) {
-          check(book.add_empty(), place);
+          check(sheet.add_empty(), place);
         } else if constexpr (std::is_same_v<T, literal::text_value>) {
-          check(book.add_text(v.utf8), place);
+          check(sheet.add_text(v.utf8), place);
         } else if constexpr (std::is_same_v<T, literal::bytes_value>) {
-          append_bytes(book, v, place);
+          append_bytes(sheet, v, place);
         } else {
           static_assert(std::is_same_v<T, literal::complex_value> ||
                         std::is_same_v<T, literal::ellipsis_value> ||
@@ -103,9 +103,9 @@ void append_value(xlsx::workbook& book, const literal::field_value& value,
       value.v);
 }
 
-void append_row(xlsx::workbook& book, std::span<const converted_field> fields,
+void append_row(xlsx::sheet_writer sheet, std::span<const converted_field> fields,
                 std::string_view file, std::uint64_t line) {
-  if (xlsx::status s = book.begin_row(); s != xlsx::status::ok) {
+  if (xlsx::status s = sheet.begin_row(); s != xlsx::status::ok) {
     std::string m(file);
     m += ": line ";
     m += std::to_string(line);
@@ -118,14 +118,14 @@ void append_row(xlsx::workbook& book, std::span<const converted_field> fields,
     ++place.field;
     place.text = field.text;
     if (field.shortest_number) {
-      check(book.add_shortest_number(field.text), place);
+      check(sheet.add_shortest_number(field.text), place);
     } else if (field.value) {
-      append_value(book, *field.value, place);
+      append_value(sheet, *field.value, place);
     } else {
-      check(book.add_text(field.text), place);
+      check(sheet.add_text(field.text), place);
     }
   }
-  book.end_row();
+  sheet.end_row();
 }
 
 }  // namespace merge

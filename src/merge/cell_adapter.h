@@ -30,15 +30,15 @@ struct converted_field {
 // Throws run_error at `place` for a complex number, an ellipsis or a
 // container ("a.csv: line 2, field 3: (1, 2): a tuple cannot be stored in a
 // cell"), and for a cell that the writer refuses.
-void append_value(xlsx::workbook& book, const literal::field_value& value,
+void append_value(xlsx::sheet_writer sheet, const literal::field_value& value,
                   const field_place& place);
 
-// Appends `fields` as the next row of the workbook's current worksheet,
-// field i in column i + 1 (a field without a value as its own text). `line`
-// is the line of `file` on which the record starts, for messages.
-// Throws run_error as append_value does, and "a.csv: line 9: a sheet holds
-// at most 1048576 rows" when the worksheet is full.
-void append_row(xlsx::workbook& book, std::span<const converted_field> fields,
+// Appends `fields` as the next row of `sheet`, field i in column i + 1 (a
+// field without a value as its own text). `line` is the line of `file` on
+// which the record starts, for messages. Throws run_error as append_value
+// does, and "a.csv: line 9: " with describe(too_many_rows) when the
+// worksheet is full.
+void append_row(xlsx::sheet_writer sheet, std::span<const converted_field> fields,
                 std::string_view file, std::uint64_t line);
 
 }  // namespace merge

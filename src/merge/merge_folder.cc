@@ -19,6 +19,7 @@
 #include "merge/input_file.h"
 #include "run_error.h"
 #include "xlsx/number_text.h"
+#include "xlsx/output_file.h"
 #include "xlsx/workbook.h"
 
 namespace merge {
@@ -112,11 +113,11 @@ struct read_buffers {
   std::vector<converted_field> fields;
 };
 
-// Reads one CSV file into the workbook's current worksheet, one row per
-// record. Every field of a record is converted before the row is appended,
-// so a failing conversion in a later field is reported before the refusal
-// of an earlier value. `name` stands for the file in messages.
-void read_csv_file(xlsx::workbook& book, const fs::path& path, std::string_view name,
+// Reads one CSV file into `sheet`, one row per record. Every field of a
+// record is converted before the row is appended, so a failing conversion
+// in a later field is reported before the refusal of an earlier value.
+// `name` stands for the file in messages.
+void read_csv_file(xlsx::sheet_writer sheet, const fs::path& path, std::string_view name,
                    read_buffers& buffers, progress_report& progress) {
   input_file file(path, name);
   csv_reader reader(name);
@@ -135,7 +136,7 @@ void read_csv_file(xlsx::workbook& book, const fs::path& path, std::string_view 
       }
       buffers.fields.push_back({literal::convert_field(place.text, &place), place.text});
     }
-    append_row(book, buffers.fields, name, reader.record_line());
+    append_row(sheet, buffers.fields, name, reader.record_line());
   };
 
   try {
@@ -155,6 +156,8 @@ void read_csv_file(xlsx::workbook& book, const fs::path& path, std::string_view 
 }
 
 }  // namespace
+
+void remove_pending_temporary_file() noexcept { xlsx::remove_pending_temporary_file(); }
 
 std::string merge_folder(const std::string& csv_files_path, const merge_options& options) {
   xlsx::workbook book;
@@ -176,13 +179,13 @@ std::string merge_folder(const std::string& csv_files_path, const merge_options&
     if (split.extension != ".csv") continue;
     // The worksheet comes first, so even a file that cannot be opened has
     // claimed its place (the attempt fails then anyway).
-    book.add_worksheet(split.stem);
+    const xlsx::sheet_writer sheet = book.add_worksheet(split.stem);
     any_csv_file = true;
     // A name may hold a line break or bytes that are no UTF-8; messages
     // must stay one readable line.
     const std::string shown = printable(name);
     progress.file_started(shown);
-    read_csv_file(book, entry, shown, buffers, progress);
+    read_csv_file(sheet, entry, shown, buffers, progress);
   }
 
   // The starting sheet was added first, so this removes it even when a file

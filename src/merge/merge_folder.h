@@ -45,4 +45,9 @@ struct merge_options {
 // (checked before any file is read), and progress is reported.
 std::string merge_folder(const std::string& csv_files_path, const merge_options& options = {});
 
+// Async-signal-safe: removes the temporary file of a save under way, if any,
+// so that an interrupt handler that ends the program at once leaves no
+// workbook half written in the user's folder.
+void remove_pending_temporary_file() noexcept;
+
 }  // namespace merge

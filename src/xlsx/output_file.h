@@ -1,6 +1,7 @@
 // The workbook file being saved: a temporary file beside the target,
 // renamed over it once complete. All calls to the operating system live in
-// output_file.cc (POSIX) and output_file_windows.cc.
+// output_file_posix.cc and output_file_windows.cc, one of which the build
+// compiles.
 #pragma once
 
 #include <filesystem>
@@ -52,5 +53,9 @@ class output_file final : public byte_sink {
   int fd_ = -1;
   std::string buffer_;
 };
+
+// Async-signal-safe: removes the temporary file of a save under way, if any.
+// For an interrupt handler that ends the program at once.
+void remove_pending_temporary_file() noexcept;
 
 }  // namespace xlsx

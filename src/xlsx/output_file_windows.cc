@@ -1,10 +1,8 @@
-// Windows implementation of output_file (output_file.cc is the POSIX one).
+// Windows implementation of output_file (output_file_posix.cc is the POSIX one).
 // Every path reaches the system as UTF-16. The temporary file is opened with
 // FILE_SHARE_DELETE so that the console control handler, which runs on a
 // thread of its own, can delete it while it is still open: it then vanishes
 // when the ending process closes the handle.
-#ifdef _WIN32
-
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -16,7 +14,6 @@
 #include "run_error.h"
 #include "utf16.h"
 #include "xlsx/output_file.h"
-#include "xlsx/workbook.h"
 
 namespace xlsx {
 
@@ -142,5 +139,3 @@ void output_file::commit() {
 }
 
 }  // namespace xlsx
-
-#endif  // _WIN32

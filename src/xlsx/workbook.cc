@@ -2,6 +2,7 @@
 // compressed XML, and the packager that writes them all out at save time.
 #include "xlsx/workbook.h"
 
+#include <cassert>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -17,18 +18,6 @@
 #include "xlsx/zip_writer.h"
 
 namespace xlsx {
-
-const char* describe(status s) {
-  switch (s) {
-    case status::ok: return "ok";
-    case status::too_many_rows: return "a sheet holds at most 1048576 rows";
-    case status::too_many_columns: return "a row holds at most 16384 cells";
-    case status::text_too_long: return "a cell holds at most 32767 characters of text";
-    case status::unpaired_surrogate: return "a text holds a lone surrogate, which no cell can hold";
-    case status::invalid_utf8: return "a text is not valid UTF-8";
-  }
-  return "unknown status";
-}
 
 struct workbook::impl {
   // The worker's jobs write into the streams of the parts below, so the
@@ -46,21 +35,38 @@ struct workbook::impl {
   // is removed, as that may free a number below.
   std::unordered_map<std::string, unsigned> next_suffix;
 
-  ~impl() { worker.reset(); }
+  // The sheet the constructor made, until it is removed.
+  worksheet* starting = nullptr;
 
-  // The worksheet that rows go to: the last one. A workbook whose sheets
-  // were all removed gets a new starting sheet.
-  worksheet& current(workbook& book) {
-    if (sheets.empty()) book.add_worksheet("Sheet");
-    return *sheets.back();
-  }
+  ~impl() { worker.reset(); }
 };
 
-workbook::workbook() : impl_(std::make_unique<impl>()) { add_worksheet("Sheet"); }
+const std::string& sheet_writer::title() const { return sheet_->title(); }
+status sheet_writer::begin_row() { return sheet_->begin_row(); }
+status sheet_writer::add_empty() { return sheet_->add_empty(); }
+status sheet_writer::add_number(double value) { return sheet_->add_number(value); }
+status sheet_writer::add_integer(bool negative, std::string_view digits) {
+  return sheet_->add_integer(negative, digits);
+}
+status sheet_writer::add_shortest_number(std::string_view text) {
+  return sheet_->add_shortest_number(text);
+}
+status sheet_writer::add_boolean(bool value) { return sheet_->add_boolean(value); }
+status sheet_writer::add_text(std::string_view utf8) { return sheet_->add_text(utf8); }
+void sheet_writer::end_row() { sheet_->end_row(); }
+
+workbook::workbook() : impl_(std::make_unique<impl>()) {
+  impl_->starting = add_worksheet("Sheet").sheet_;
+}
 
 workbook::~workbook() = default;
 
-std::string workbook::add_worksheet(std::string_view title) {
+sheet_writer workbook::starting_sheet() {
+  assert(impl_->starting != nullptr);
+  return sheet_writer(*impl_->starting);
+}
+
+sheet_writer workbook::add_worksheet(std::string_view title) {
   const std::string clean = clean_title(title);
   std::string chosen = clean;
   std::string key = title_key(chosen);
@@ -73,26 +79,14 @@ std::string workbook::add_worksheet(std::string_view title) {
     }
     ++n;
   }
-  // Only the sheet that rows go to keeps an XML buffer.
+  // Sheets are filled one after the other, so only the newest keeps an XML
+  // buffer.
   if (!impl_->sheets.empty()) impl_->sheets.back()->suspend();
   impl_->keys.insert(key);
   impl_->sheets.push_back(
       std::make_unique<worksheet>(chosen, std::move(key), impl_->strings, *impl_->worker));
-  return chosen;
+  return sheet_writer(*impl_->sheets.back());
 }
-
-status workbook::begin_row() { return impl_->current(*this).begin_row(); }
-status workbook::add_empty() { return impl_->current(*this).add_empty(); }
-status workbook::add_number(double value) { return impl_->current(*this).add_number(value); }
-status workbook::add_integer(bool negative, std::string_view digits) {
-  return impl_->current(*this).add_integer(negative, digits);
-}
-status workbook::add_shortest_number(std::string_view text) {
-  return impl_->current(*this).add_shortest_number(text);
-}
-status workbook::add_boolean(bool value) { return impl_->current(*this).add_boolean(value); }
-status workbook::add_text(std::string_view utf8) { return impl_->current(*this).add_text(utf8); }
-void workbook::end_row() { impl_->current(*this).end_row(); }
 
 void workbook::remove_worksheet(std::string_view title) {
   auto& sheets = impl_->sheets;
@@ -102,6 +96,7 @@ void workbook::remove_worksheet(std::string_view title) {
       impl_->worker->wait_idle();
       impl_->keys.erase((*it)->key());
       impl_->next_suffix.clear();
+      if (it->get() == impl_->starting) impl_->starting = nullptr;
       sheets.erase(it);
       return;
     }
@@ -113,7 +108,8 @@ void workbook::save(const std::filesystem::path& path) {
   if (sheets.empty()) {
     throw run_error("cannot save a workbook without worksheets: " + path.string());
   }
-  sheets.back()->suspend();
+  // Any sheet may have been written last.
+  for (const auto& sheet : sheets) sheet->suspend();
   impl_->strings.suspend();
   impl_->worker->wait_idle();
   const bool shared = impl_->strings.count() != 0;

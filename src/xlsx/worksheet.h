@@ -20,7 +20,7 @@
 #include "xlsx/column_widths.h"
 #include "xlsx/deflate_stream.h"
 #include "xlsx/shared_strings.h"
-#include "xlsx/workbook.h"
+#include "xlsx/status.h"
 
 namespace xlsx {
 
@@ -44,7 +44,7 @@ class worksheet {
   const std::string& title() const { return title_; }
   const std::string& key() const { return key_; }  // title_key(title)
 
-  // As workbook's operations of the same names. Misuse cannot corrupt the
+  // As sheet_writer's operations of the same names. Misuse cannot corrupt the
   // part: begin_row ends an open row, a cell outside a row begins one, and
   // end_row outside a row does nothing.
   status begin_row();

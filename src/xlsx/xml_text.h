@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "xlsx/workbook.h"
+#include "xlsx/status.h"
 
 namespace xlsx {
 

@@ -140,8 +140,8 @@ TEST(EntryExists, AnyEntryCountsAndUntestablePathsDoNot) {
   EXPECT_TRUE(app::entry_exists((dir / "file.txt").string()));
   EXPECT_TRUE(app::entry_exists((dir / "dangling").string()));
   EXPECT_FALSE(app::entry_exists((dir / "missing").string()));
-  EXPECT_FALSE(app::entry_exists(" " + dir.string()));
-  EXPECT_FALSE(app::entry_exists("\"" + dir.string() + "\""));
+  EXPECT_FALSE(app::entry_exists(std::string(" ").append(dir.string())));
+  EXPECT_FALSE(app::entry_exists(std::string("\"").append(dir.string()).append("\"")));
   EXPECT_FALSE(app::entry_exists(""));
   EXPECT_FALSE(app::entry_exists(dir.string() + std::string(1, '\0') + "x"));
 }

@@ -38,7 +38,7 @@ TEST(Utf8, AppendWritesEachLength) {
     SCOPED_TRACE(static_cast<unsigned>(c.code));
     std::string out = "<";
     append_utf8(out, c.code);
-    EXPECT_EQ(out, "<" + std::string(c.utf8));
+    EXPECT_EQ(out, std::string("<").append(c.utf8));
   }
 }
 

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 #include "tool_runner.h"
 
@@ -214,7 +216,11 @@ TEST(Manual, SaysWhatHelpSays) {
 
 // groff, which man uses to show the page, finds nothing to warn about.
 TEST(Manual, FormatsWithoutWarnings) {
-  const std::string command = std::string("groff -man -ww -z '") + MANUAL_PAGE + "' 2>&1";
+  if (std::string_view(GROFF_PROGRAM).empty()) {
+    GTEST_SKIP() << "groff was not found when the build was configured";
+  }
+  const std::string command =
+      std::string("'") + GROFF_PROGRAM + "' -man -ww -z '" + MANUAL_PAGE + "' 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string warnings;

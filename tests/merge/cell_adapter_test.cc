@@ -30,7 +30,6 @@ merge::converted_field text_field(std::string_view text) { return {std::nullopt,
 // from disk after saving.
 class CellAdapter : public testing::Test {
  protected:
-  void SetUp() override { book_.add_worksheet("t"); }
 
   std::string saved_cells() {
     book_.remove_worksheet("Sheet");
@@ -43,12 +42,13 @@ class CellAdapter : public testing::Test {
   // The message of the run_error that appending `fields` as the record of
   // line `row` throws. A failed append leaves its row open, so each gets a workbook of
   // its own unless it is `book_`'s last.
-  static std::string append_error(xlsx::workbook& book,
+  static std::string append_error(xlsx::sheet_writer sheet,
                                   std::vector<merge::converted_field> fields, std::uint64_t row) {
-    return test_support::error_text([&] { merge::append_row(book, fields, "t.csv", row); });
+    return test_support::error_text([&] { merge::append_row(sheet, fields, "t.csv", row); });
   }
 
   xlsx::workbook book_;
+  xlsx::sheet_writer sheet_ = book_.add_worksheet("t");
   test_support::scratch_folder folder_;
   fs::path path_ = folder_.path() / "t.xlsx";
 };
@@ -63,7 +63,7 @@ TEST_F(CellAdapter, NumbersAndTheirLimits) {
   row.push_back(value_field(integer(true, "9007199254740993")));
   row.push_back(value_field(integer(true, "123456789012345678901234567890")));
   row.push_back(value_field(integer(false, "10000000000000000")));  // 17 digits
-  merge::append_row(book_, row, "t.csv", 1);
+  merge::append_row(sheet_, row, "t.csv", 1);
 
   const double inf = std::numeric_limits<double>::infinity();
   std::vector<merge::converted_field> floats;
@@ -71,7 +71,7 @@ TEST_F(CellAdapter, NumbersAndTheirLimits) {
   floats.push_back(value_field(field_value{-1e300}));
   floats.push_back(value_field(field_value{inf}));
   floats.push_back(value_field(field_value{-inf}));
-  merge::append_row(book_, floats, "t.csv", 2);
+  merge::append_row(sheet_, floats, "t.csv", 2);
 
   EXPECT_EQ(saved_cells(),
             "1[n 42|n 0|n 9007199254740992|n -9007199254740992|s 9007199254740993|"
@@ -89,12 +89,12 @@ TEST_F(CellAdapter, OtherValuesAndTexts) {
   row.push_back(value_field(field_value{literal::bytes_value{"a\xFF\xE9z"}}));
   row.push_back(text_field(" 42"));  // no literal: the field's own text
   row.push_back(text_field("007"));
-  merge::append_row(book_, row, "t.csv", 1);
-  merge::append_row(book_, {}, "t.csv", 2);  // an empty record still takes a row
+  merge::append_row(sheet_, row, "t.csv", 1);
+  merge::append_row(sheet_, {}, "t.csv", 2);  // an empty record still takes a row
   std::vector<merge::converted_field> last;
   last.push_back(value_field(field_value{literal::none_value{}}));
   last.push_back(text_field("x"));
-  merge::append_row(book_, last, "t.csv", 3);
+  merge::append_row(sheet_, last, "t.csv", 3);
 
   EXPECT_EQ(saved_cells(),
             "1[b true|b false||s caf\xC3\xA9 \xE2\x80\xA2|s a\xC3\xBF\xC3\xA9z|s  42|s 007] "
@@ -130,8 +130,8 @@ TEST_F(CellAdapter, RefusedKinds) {
     row.push_back(value_field(c.value, c.text));
     row.push_back(value_field(integer(false, "1")));
     xlsx::workbook book;
-    book.add_worksheet("t");
-    EXPECT_EQ(append_error(book, std::move(row), 3), c.message);
+    const xlsx::sheet_writer sheet = book.add_worksheet("t");
+    EXPECT_EQ(append_error(sheet, std::move(row), 3), c.message);
   }
 }
 
@@ -141,8 +141,8 @@ TEST_F(CellAdapter, WriterRefusalsCarryThePlace) {
   row.push_back(text_field("a"));
   row.push_back(text_field(long_text));
   xlsx::workbook book;
-  book.add_worksheet("t");
-  EXPECT_EQ(append_error(book, std::move(row), 7),
+  const xlsx::sheet_writer sheet = book.add_worksheet("t");
+  EXPECT_EQ(append_error(sheet, std::move(row), 7),
             "t.csv: line 7, field 2: " + std::string(40, 'x') +
                 "\xE2\x80\xA6: a cell holds at most 32767 characters of text");
 
@@ -150,8 +150,8 @@ TEST_F(CellAdapter, WriterRefusalsCarryThePlace) {
   row.clear();
   row.push_back(value_field(field_value{literal::text_value{"\xED\xA0\x80"}}, "'\\ud800'"));
   xlsx::workbook other;
-  other.add_worksheet("t");
-  EXPECT_EQ(append_error(other, std::move(row), 8),
+  const xlsx::sheet_writer other_sheet = other.add_worksheet("t");
+  EXPECT_EQ(append_error(other_sheet, std::move(row), 8),
             std::string("t.csv: line 8, field 1: '\\ud800': ") +
                 xlsx::describe(xlsx::status::unpaired_surrogate));
 }
@@ -169,7 +169,7 @@ TEST_F(CellAdapter, HexIntegersAsTheirDecimalForm) {
   row.push_back(value_field(hex(true, "20000000000000")));  // 2^53
   row.push_back(value_field(hex(false, "20000000000001")));
   row.push_back(value_field(hex(false, "0")));
-  merge::append_row(book_, row, "t.csv", 1);
+  merge::append_row(sheet_, row, "t.csv", 1);
   EXPECT_EQ(saved_cells(), "1[n 31|n -9007199254740992|s 9007199254740993|n 0]");
 
   const std::string refused = "t.csv: line 2, field 1: a cell holds at most 32767 characters of text";
@@ -189,11 +189,11 @@ TEST_F(CellAdapter, HexIntegersAsTheirDecimalForm) {
         std::vector<merge::converted_field> one;
         one.push_back(value_field(hex(negative, digits)));
         xlsx::workbook book;
-        book.add_worksheet("t");
+        const xlsx::sheet_writer sheet = book.add_worksheet("t");
         if (length <= xlsx::max_text_length) {
-          EXPECT_NO_THROW(merge::append_row(book, one, "t.csv", 2));
+          EXPECT_NO_THROW(merge::append_row(sheet, one, "t.csv", 2));
         } else {
-          EXPECT_EQ(append_error(book, std::move(one), 2), refused);
+          EXPECT_EQ(append_error(sheet, std::move(one), 2), refused);
         }
       }
     }
@@ -201,15 +201,15 @@ TEST_F(CellAdapter, HexIntegersAsTheirDecimalForm) {
   std::vector<merge::converted_field> huge;
   huge.push_back(value_field(hex(true, std::string(1 << 20, 'f'))));
   xlsx::workbook book;
-  book.add_worksheet("t");
-  EXPECT_EQ(append_error(book, std::move(huge), 2), refused);
+  const xlsx::sheet_writer sheet = book.add_worksheet("t");
+  EXPECT_EQ(append_error(sheet, std::move(huge), 2), refused);
 }
 
 TEST_F(CellAdapter, SheetRowLimit) {
   for (std::uint64_t row = 1; row <= xlsx::max_rows; ++row) {
-    merge::append_row(book_, {}, "t.csv", row);
+    merge::append_row(sheet_, {}, "t.csv", row);
   }
-  EXPECT_EQ(append_error(book_, {}, xlsx::max_rows + 1),
+  EXPECT_EQ(append_error(sheet_, {}, xlsx::max_rows + 1),
             "t.csv: line 1048577: a sheet holds at most 1048576 rows");
 }
 

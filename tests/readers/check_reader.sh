@@ -8,7 +8,15 @@ reader=$1
 matrix=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
-[ -d "$here/node_modules" ] || { echo "no $here/node_modules: run bash scripts/setup.sh test"; exit 1; }
+# The npm packages (npm ci here) read the workbook or the XML the reader
+# writes; without them the test is skipped (ctest's SKIP_RETURN_CODE).
+case $reader in
+  own | xlsx2csv) ;;
+  *) [ -d "$here/node_modules" ] || {
+       echo "skipped: no $here/node_modules: run npm ci there, or bash scripts/setup.sh test"
+       exit 77
+     } ;;
+esac
 [ -f "$matrix/book.xlsx" ] || { echo "no workbook in $matrix: make_workbook.sh has not run"; exit 1; }
 work="$matrix/$reader"
 rm -rf "$work"

@@ -98,14 +98,16 @@ void screen::feed(std::string_view bytes) {
             for (std::size_t r = 0; r < rows_; ++r) {
               for (std::size_t k = 0; k < columns_; ++k) {
                 const bool after = r > row_ || (r == row_ && k >= column_);
-                if (p[0] >= 2 || (p[0] == 0 && after) || (p[0] == 1 && !after)) cells_[r][k] = " ";
+                if (p[0] >= 2 || (p[0] == 0 && after) || (p[0] == 1 && !after)) {
+                  cells_[r][k].assign(1, ' ');
+                }
               }
             }
             break;
           case 'K':
             for (std::size_t k = 0; k < columns_; ++k) {
               if (p[0] == 2 || (p[0] == 0 && k >= column_) || (p[0] == 1 && k <= column_)) {
-                cells_[row_][k] = " ";
+                cells_[row_][k].assign(1, ' ');
               }
             }
             break;

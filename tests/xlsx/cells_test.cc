@@ -36,23 +36,23 @@ std::unique_ptr<sheet_view> saved_sheet(xlsx::workbook& book) {
 
 // Fills the shared strings table to its cap on the number of texts, in
 // rows of their own, so that later new texts go inline.
-void fill_shared_strings(xlsx::workbook& book) {
+void fill_shared_strings(xlsx::sheet_writer sheet) {
   for (std::size_t i = 0; i < xlsx::shared_strings::max_count; ++i) {
     if (i % xlsx::max_columns == 0) {
-      ASSERT_EQ(book.begin_row(), status::ok);
+      ASSERT_EQ(sheet.begin_row(), status::ok);
     }
     std::string text = "#";
     text += std::to_string(i);
-    ASSERT_EQ(book.add_text(text), status::ok);
+    ASSERT_EQ(sheet.add_text(text), status::ok);
   }
-  book.end_row();
+  sheet.end_row();
 }
 
 // Fills the shared-string table unless `shared`, so that the texts that
 // follow go inline; returns the number of the row they go to next.
-std::string row_after_filling(xlsx::workbook& book, bool shared) {
+std::string row_after_filling(xlsx::sheet_writer sheet, bool shared) {
   if (shared) return "1";
-  fill_shared_strings(book);
+  fill_shared_strings(sheet);
   // The filling takes max_count / max_columns rows.
   return std::to_string(xlsx::shared_strings::max_count / xlsx::max_columns + 1);
 }
@@ -91,10 +91,11 @@ TEST(CellText, RoundTrip) {
   for (const bool shared : {true, false}) {
     SCOPED_TRACE(shared ? "shared" : "inline");
     xlsx::workbook book;
-    const std::string row = row_after_filling(book, shared);
-    ASSERT_EQ(book.begin_row(), status::ok);
-    for (const std::string& text : texts) ASSERT_EQ(book.add_text(text), status::ok) << text;
-    book.end_row();
+    xlsx::sheet_writer sheet = book.starting_sheet();
+    const std::string row = row_after_filling(sheet, shared);
+    ASSERT_EQ(sheet.begin_row(), status::ok);
+    for (const std::string& text : texts) ASSERT_EQ(sheet.add_text(text), status::ok) << text;
+    sheet.end_row();
     const auto view = saved_sheet(book);
     std::uint32_t column = 0;
     for (const std::string& text : texts) {
@@ -118,15 +119,16 @@ TEST(CellText, RoundTrip) {
 // only texts already in it are shared.
 TEST(CellText, RepeatedTextsShareOneString) {
   xlsx::workbook book;
-  ASSERT_EQ(book.begin_row(), status::ok);
+  xlsx::sheet_writer sheet = book.starting_sheet();
+  ASSERT_EQ(sheet.begin_row(), status::ok);
   for (const char* text : {"north", "south", "north", "north", "south"}) {
-    ASSERT_EQ(book.add_text(text), status::ok);
+    ASSERT_EQ(sheet.add_text(text), status::ok);
   }
-  book.end_row();
-  fill_shared_strings(book);
-  ASSERT_EQ(book.begin_row(), status::ok);
-  for (const char* text : {"south", "west", "west"}) ASSERT_EQ(book.add_text(text), status::ok);
-  book.end_row();
+  sheet.end_row();
+  fill_shared_strings(sheet);
+  ASSERT_EQ(sheet.begin_row(), status::ok);
+  for (const char* text : {"south", "west", "west"}) ASSERT_EQ(sheet.add_text(text), status::ok);
+  sheet.end_row();
   const std::string last_row =
       std::to_string(1 + xlsx::shared_strings::max_count / xlsx::max_columns + 1);
   const auto view = saved_sheet(book);
@@ -153,18 +155,19 @@ TEST(CellText, FullTableClosesWhenTextsStopRepeating) {
   for (const bool repeating : {false, true}) {
     SCOPED_TRACE(repeating ? "repeating" : "new texts");
     xlsx::workbook book;
-    fill_shared_strings(book);
+    xlsx::sheet_writer sheet = book.starting_sheet();
+    fill_shared_strings(sheet);
     for (std::uint32_t i = 0; i < xlsx::shared_strings::gate_window; ++i) {
       if (i % xlsx::max_columns == 0) {
-        ASSERT_EQ(book.begin_row(), status::ok);
+        ASSERT_EQ(sheet.begin_row(), status::ok);
       }
       std::string text = repeating ? "#" : "new ";
       text += std::to_string(repeating ? i % 100 : i);
-      ASSERT_EQ(book.add_text(text), status::ok);
+      ASSERT_EQ(sheet.add_text(text), status::ok);
     }
-    ASSERT_EQ(book.begin_row(), status::ok);
-    ASSERT_EQ(book.add_text("#0"), status::ok);  // in the table
-    book.end_row();
+    ASSERT_EQ(sheet.begin_row(), status::ok);
+    ASSERT_EQ(sheet.add_text("#0"), status::ok);  // in the table
+    sheet.end_row();
     const auto view = saved_sheet(book);
     const std::string last_row = std::to_string(
         (xlsx::shared_strings::max_count + xlsx::shared_strings::gate_window) /
@@ -181,14 +184,15 @@ TEST(CellText, SharedBytesAreCapped) {
   constexpr std::size_t length = xlsx::max_text_length;
   constexpr std::size_t fitting = xlsx::shared_strings::max_bytes / length;
   xlsx::workbook book;
-  ASSERT_EQ(book.begin_row(), status::ok);
+  xlsx::sheet_writer sheet = book.starting_sheet();
+  ASSERT_EQ(sheet.begin_row(), status::ok);
   for (std::size_t i = 0; i <= fitting; ++i) {
     std::string text(length, 'a');
     text.replace(0, std::to_string(i).size(), std::to_string(i));
-    ASSERT_EQ(book.add_text(text), status::ok);
+    ASSERT_EQ(sheet.add_text(text), status::ok);
   }
-  ASSERT_EQ(book.add_text("x"), status::ok);
-  book.end_row();
+  ASSERT_EQ(sheet.add_text("x"), status::ok);
+  sheet.end_row();
   const auto view = saved_sheet(book);
   EXPECT_STREQ(view->cell(column_name(fitting) + "1").attribute("t").value(), "s");
   EXPECT_STREQ(view->cell(column_name(fitting + 1) + "1").attribute("t").value(), "inlineStr");
@@ -229,11 +233,12 @@ TEST(CellText, Refused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 20));
     xlsx::workbook book;
-    ASSERT_EQ(book.begin_row(), status::ok);
-    EXPECT_EQ(book.add_text(c.text), c.expected);
+    xlsx::sheet_writer sheet = book.starting_sheet();
+    ASSERT_EQ(sheet.begin_row(), status::ok);
+    EXPECT_EQ(sheet.add_text(c.text), c.expected);
     // A refused text takes no column: the next cell lands in A1 or B1.
-    ASSERT_EQ(book.add_boolean(true), status::ok);
-    book.end_row();
+    ASSERT_EQ(sheet.add_boolean(true), status::ok);
+    sheet.end_row();
     const auto view = saved_sheet(book);
     EXPECT_STREQ(view->cell(c.expected == status::ok ? "B1" : "A1").attribute("t").value(), "b");
   }
@@ -241,9 +246,10 @@ TEST(CellText, Refused) {
 
 TEST(CellText, CarriageReturnIsACharacterReference) {
   xlsx::workbook book;
-  ASSERT_EQ(book.begin_row(), status::ok);
-  ASSERT_EQ(book.add_text("a\r\nb"), status::ok);
-  book.end_row();
+  xlsx::sheet_writer sheet = book.starting_sheet();
+  ASSERT_EQ(sheet.begin_row(), status::ok);
+  ASSERT_EQ(sheet.add_text("a\r\nb"), status::ok);
+  sheet.end_row();
   temporary_folder folder;
   book.save(folder.path() / "cr.xlsx");
   const std::string xml = xlsx_test::part(xlsx_test::read_package(folder.path() / "cr.xlsx"),
@@ -274,9 +280,10 @@ TEST(CellText, EscapeLookAlikesInEveryCase) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     xlsx::workbook book;
-    ASSERT_EQ(book.begin_row(), status::ok);
-    ASSERT_EQ(book.add_text(c.text), status::ok);
-    book.end_row();
+    xlsx::sheet_writer sheet = book.starting_sheet();
+    ASSERT_EQ(sheet.begin_row(), status::ok);
+    ASSERT_EQ(sheet.add_text(c.text), status::ok);
+    sheet.end_row();
     temporary_folder folder;
     book.save(folder.path() / "x.xlsx");
     const std::string xml = xlsx_test::part(xlsx_test::read_package(folder.path() / "x.xlsx"),
@@ -304,9 +311,10 @@ TEST(CellNumber, ShortestTextReadsBackTheSameDouble) {
       {2.2250738585072014e-308, "2.2250738585072014e-308"},
   };
   xlsx::workbook book;
-  ASSERT_EQ(book.begin_row(), status::ok);
-  for (const auto& c : cases) ASSERT_EQ(book.add_number(c.value), status::ok);
-  book.end_row();
+  xlsx::sheet_writer sheet = book.starting_sheet();
+  ASSERT_EQ(sheet.begin_row(), status::ok);
+  for (const auto& c : cases) ASSERT_EQ(sheet.add_number(c.value), status::ok);
+  sheet.end_row();
   const auto view = saved_sheet(book);
   auto node = view->document().child("worksheet").child("sheetData").child("row").child("c");
   for (const auto& c : cases) {
@@ -328,20 +336,21 @@ TEST(CellNumber, ShortestTextWritesWhatItsDoubleWrites) {
                                "-0.00123456789012345", "99999999999999.9", "0.1"};
   xlsx::workbook from_text, from_double;
   for (xlsx::workbook* book : {&from_text, &from_double}) {
+    xlsx::sheet_writer sheet = book->starting_sheet();
     for (int row = 0; row < 3; ++row) {
-      ASSERT_EQ(book->begin_row(), status::ok);
+      ASSERT_EQ(sheet.begin_row(), status::ok);
       for (const char* text : texts) {
         const std::string_view t(text);
         if (book == &from_text) {
-          ASSERT_EQ(book->add_shortest_number(t), status::ok);
+          ASSERT_EQ(sheet.add_shortest_number(t), status::ok);
         } else {
           double value = 0;
           std::from_chars(t.data(), t.data() + t.size(), value);
-          ASSERT_EQ(book->add_number(value), status::ok);
+          ASSERT_EQ(sheet.add_number(value), status::ok);
         }
-        ASSERT_EQ(book->add_empty(), status::ok);
+        ASSERT_EQ(sheet.add_empty(), status::ok);
       }
-      book->end_row();
+      sheet.end_row();
     }
   }
   temporary_folder folder;
@@ -369,9 +378,10 @@ TEST(CellNumber, IntegerDigits) {
       {true, "9007199254740992", "-9007199254740992", -9007199254740992.0},
   };
   xlsx::workbook book;
-  ASSERT_EQ(book.begin_row(), status::ok);
-  for (const auto& c : cases) ASSERT_EQ(book.add_integer(c.negative, c.digits), status::ok);
-  book.end_row();
+  xlsx::sheet_writer sheet = book.starting_sheet();
+  ASSERT_EQ(sheet.begin_row(), status::ok);
+  for (const auto& c : cases) ASSERT_EQ(sheet.add_integer(c.negative, c.digits), status::ok);
+  sheet.end_row();
   const auto view = saved_sheet(book);
   std::uint32_t column = 0;
   for (const auto& c : cases) {
@@ -389,38 +399,39 @@ TEST(CellNumber, IntegerDigits) {
 TEST(CellStyle, LongIntegersAndLineBreaks) {
   struct style_case {
     const char* what;
-    status (*add)(xlsx::workbook&);
+    status (*add)(xlsx::sheet_writer);
     const char* style;  // "" for none
     const char* value;
   };
   const style_case cases[] = {
-      {"11 digits", [](xlsx::workbook& b) { return b.add_integer(false, "99999999999"); }, "",
+      {"11 digits", [](xlsx::sheet_writer s) { return s.add_integer(false, "99999999999"); }, "",
        "99999999999"},
-      {"12 digits", [](xlsx::workbook& b) { return b.add_integer(false, "100000000000"); }, "1",
+      {"12 digits", [](xlsx::sheet_writer s) { return s.add_integer(false, "100000000000"); }, "1",
        "100000000000"},
-      {"-12 digits", [](xlsx::workbook& b) { return b.add_integer(true, "123456789012"); }, "1",
+      {"-12 digits", [](xlsx::sheet_writer s) { return s.add_integer(true, "123456789012"); }, "1",
        "-123456789012"},
-      {"2^53", [](xlsx::workbook& b) { return b.add_integer(false, "9007199254740992"); }, "1",
+      {"2^53", [](xlsx::sheet_writer s) { return s.add_integer(false, "9007199254740992"); }, "1",
        "9007199254740992"},
-      {"float", [](xlsx::workbook& b) { return b.add_number(123456789012.0); }, "",
+      {"float", [](xlsx::sheet_writer s) { return s.add_number(123456789012.0); }, "",
        "123456789012"},
-      {"boolean", [](xlsx::workbook& b) { return b.add_boolean(true); }, "", "1"},
-      {"plain", [](xlsx::workbook& b) { return b.add_text("one line"); }, "", "one line"},
-      {"LF", [](xlsx::workbook& b) { return b.add_text("two\nlines"); }, "2", "two\nlines"},
-      {"CR LF", [](xlsx::workbook& b) { return b.add_text("a\r\nb"); }, "2", "a\r\nb"},
-      {"CR", [](xlsx::workbook& b) { return b.add_text("\r"); }, "2", "\r"},
-      {"LF at the end", [](xlsx::workbook& b) { return b.add_text("end\n"); }, "2", "end\n"},
-      {"escaped", [](xlsx::workbook& b) { return b.add_text("<a>\n_x0041_"); }, "2",
+      {"boolean", [](xlsx::sheet_writer s) { return s.add_boolean(true); }, "", "1"},
+      {"plain", [](xlsx::sheet_writer s) { return s.add_text("one line"); }, "", "one line"},
+      {"LF", [](xlsx::sheet_writer s) { return s.add_text("two\nlines"); }, "2", "two\nlines"},
+      {"CR LF", [](xlsx::sheet_writer s) { return s.add_text("a\r\nb"); }, "2", "a\r\nb"},
+      {"CR", [](xlsx::sheet_writer s) { return s.add_text("\r"); }, "2", "\r"},
+      {"LF at the end", [](xlsx::sheet_writer s) { return s.add_text("end\n"); }, "2", "end\n"},
+      {"escaped", [](xlsx::sheet_writer s) { return s.add_text("<a>\n_x0041_"); }, "2",
        "<a>\n_x0041_"},
-      {"tab", [](xlsx::workbook& b) { return b.add_text("a\tb"); }, "", "a\tb"},
+      {"tab", [](xlsx::sheet_writer s) { return s.add_text("a\tb"); }, "", "a\tb"},
   };
   for (const bool shared : {true, false}) {
     SCOPED_TRACE(shared ? "shared" : "inline");
     xlsx::workbook book;
-    const std::string row = row_after_filling(book, shared);
-    ASSERT_EQ(book.begin_row(), status::ok);
-    for (const auto& c : cases) ASSERT_EQ(c.add(book), status::ok) << c.what;
-    book.end_row();
+    xlsx::sheet_writer sheet = book.starting_sheet();
+    const std::string row = row_after_filling(sheet, shared);
+    ASSERT_EQ(sheet.begin_row(), status::ok);
+    for (const auto& c : cases) ASSERT_EQ(c.add(sheet), status::ok) << c.what;
+    sheet.end_row();
     const auto view = saved_sheet(book);
     std::uint32_t column = 0;
     for (const auto& c : cases) {
@@ -436,20 +447,21 @@ TEST(CellStyle, LongIntegersAndLineBreaks) {
 
 TEST(CellLimits, Columns) {
   xlsx::workbook book;
-  ASSERT_EQ(book.begin_row(), status::ok);
+  xlsx::sheet_writer sheet = book.starting_sheet();
+  ASSERT_EQ(sheet.begin_row(), status::ok);
   for (std::uint32_t i = 0; i + 2 < xlsx::max_columns; ++i) {
-    ASSERT_EQ(i % 2 ? book.add_number(i) : book.add_empty(), status::ok);
+    ASSERT_EQ(i % 2 ? sheet.add_number(i) : sheet.add_empty(), status::ok);
   }
-  ASSERT_EQ(book.add_boolean(false), status::ok);
-  ASSERT_EQ(book.add_text("last"), status::ok);
-  EXPECT_EQ(book.add_empty(), status::too_many_columns);
-  EXPECT_EQ(book.add_number(1), status::too_many_columns);
-  EXPECT_EQ(book.add_boolean(true), status::too_many_columns);
-  EXPECT_EQ(book.add_text("x"), status::too_many_columns);
-  book.end_row();
-  ASSERT_EQ(book.begin_row(), status::ok);  // the next row starts from A again
-  ASSERT_EQ(book.add_number(7), status::ok);
-  book.end_row();
+  ASSERT_EQ(sheet.add_boolean(false), status::ok);
+  ASSERT_EQ(sheet.add_text("last"), status::ok);
+  EXPECT_EQ(sheet.add_empty(), status::too_many_columns);
+  EXPECT_EQ(sheet.add_number(1), status::too_many_columns);
+  EXPECT_EQ(sheet.add_boolean(true), status::too_many_columns);
+  EXPECT_EQ(sheet.add_text("x"), status::too_many_columns);
+  sheet.end_row();
+  ASSERT_EQ(sheet.begin_row(), status::ok);  // the next row starts from A again
+  ASSERT_EQ(sheet.add_number(7), status::ok);
+  sheet.end_row();
   const auto view = saved_sheet(book);
   const struct {
     const char* ref;
@@ -471,14 +483,15 @@ TEST(CellLimits, Columns) {
 
 TEST(CellLimits, Rows) {
   xlsx::workbook book;
+  xlsx::sheet_writer sheet = book.starting_sheet();
   for (std::uint32_t r = 1; r < xlsx::max_rows; ++r) {
-    ASSERT_EQ(book.begin_row(), status::ok);
-    book.end_row();
+    ASSERT_EQ(sheet.begin_row(), status::ok);
+    sheet.end_row();
   }
-  ASSERT_EQ(book.begin_row(), status::ok);
-  ASSERT_EQ(book.add_number(1), status::ok);
-  book.end_row();
-  EXPECT_EQ(book.begin_row(), status::too_many_rows);
+  ASSERT_EQ(sheet.begin_row(), status::ok);
+  ASSERT_EQ(sheet.add_number(1), status::ok);
+  sheet.end_row();
+  EXPECT_EQ(sheet.begin_row(), status::too_many_rows);
   const auto view = saved_sheet(book);
   EXPECT_EQ(view->value("A1048576"), "1");
   EXPECT_EQ(view->value_cells(), 1u);
@@ -504,15 +517,25 @@ TEST(Describe, EveryStatus) {
   }
 }
 
+// The messages that name a limit, typed out here rather than built from the
+// constants as the writer builds them.
+TEST(Describe, LimitsSpelledOut) {
+  EXPECT_STREQ(xlsx::describe(status::too_many_rows), "a sheet holds at most 1048576 rows");
+  EXPECT_STREQ(xlsx::describe(status::too_many_columns), "a row holds at most 16384 cells");
+  EXPECT_STREQ(xlsx::describe(status::text_too_long),
+               "a cell holds at most 32767 characters of text");
+}
+
 // Calls out of order cannot produce a broken part.
 TEST(CellRows, OutOfOrderCalls) {
   xlsx::workbook book;
-  book.end_row();                                 // no row open: nothing
-  ASSERT_EQ(book.add_number(1), status::ok);      // begins row 1
-  ASSERT_EQ(book.begin_row(), status::ok);        // ends row 1, begins row 2
-  ASSERT_EQ(book.add_number(2), status::ok);
-  book.end_row();
-  book.end_row();
+  xlsx::sheet_writer sheet = book.starting_sheet();
+  sheet.end_row();                                 // no row open: nothing
+  ASSERT_EQ(sheet.add_number(1), status::ok);      // begins row 1
+  ASSERT_EQ(sheet.begin_row(), status::ok);        // ends row 1, begins row 2
+  ASSERT_EQ(sheet.add_number(2), status::ok);
+  sheet.end_row();
+  sheet.end_row();
   const auto view = saved_sheet(book);
   EXPECT_EQ(view->value("A1"), "1");
   EXPECT_EQ(view->value("A2"), "2");

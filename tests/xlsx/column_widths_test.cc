@@ -156,41 +156,44 @@ std::string one_col(const char* width) {
 TEST(ColumnWidths, EachKindOfCell) {
   const struct {
     const char* what;
-    status (*add)(xlsx::workbook&);
+    status (*add)(xlsx::sheet_writer);
     const char* width;
   } cases[] = {
-      {"pi", [](xlsx::workbook& b) { return b.add_number(3.141592653589793); }, "12.7109375"},
-      {"-pi", [](xlsx::workbook& b) { return b.add_number(-3.141592653589793); }, "13.7109375"},
-      {"1e300", [](xlsx::workbook& b) { return b.add_number(1e300); }, "9.140625"},
-      {"13 digits", [](xlsx::workbook& b) { return b.add_integer(true, "1234567890123"); },
+      {"pi", [](xlsx::sheet_writer s) { return s.add_number(3.141592653589793); }, "12.7109375"},
+      {"-pi", [](xlsx::sheet_writer s) { return s.add_number(-3.141592653589793); }, "13.7109375"},
+      {"1e300", [](xlsx::sheet_writer s) { return s.add_number(1e300); }, "9.140625"},
+      {"13 digits", [](xlsx::sheet_writer s) { return s.add_integer(true, "1234567890123"); },
        "15.7109375"},
-      {"16 digits", [](xlsx::workbook& b) { return b.add_integer(false, "4111111111111111"); },
+      {"16 digits", [](xlsx::sheet_writer s) { return s.add_integer(false, "4111111111111111"); },
        "17.7109375"},
-      {"-0", [](xlsx::workbook& b) { return b.add_integer(true, "0"); }, "9.140625"},
-      {"FALSE", [](xlsx::workbook& b) { return b.add_boolean(false); }, "9.140625"},
+      {"-0", [](xlsx::sheet_writer s) { return s.add_integer(true, "0"); }, "9.140625"},
+      {"FALSE", [](xlsx::sheet_writer s) { return s.add_boolean(false); }, "9.140625"},
       {"wide",  // 中文 three times: six characters, each two wide
-       [](xlsx::workbook& b) {
-         return b.add_text("\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87"
+       [](xlsx::sheet_writer s) {
+         return s.add_text("\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87"
                            "\xE4\xB8\xAD\xE6\x96\x87");
        },
        "13.7109375"},
-      {"lines", [](xlsx::workbook& b) { return b.add_text("Delivered\nleave at the back door"); },
+      {"lines",
+       [](xlsx::sheet_writer s) { return s.add_text("Delivered\nleave at the back door"); },
        "23.7109375"},
-      {"long note", [](xlsx::workbook& b) { return b.add_text(std::string(500, 'n')); },
+      {"long note", [](xlsx::sheet_writer s) { return s.add_text(std::string(500, 'n')); },
        "60.7109375"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     xlsx::workbook book;
-    ASSERT_EQ(book.begin_row(), status::ok);
-    ASSERT_EQ(c.add(book), status::ok);
-    book.end_row();
+    xlsx::sheet_writer sheet = book.starting_sheet();
+    ASSERT_EQ(sheet.begin_row(), status::ok);
+    ASSERT_EQ(c.add(sheet), status::ok);
+    sheet.end_row();
     EXPECT_EQ(saved_cols(book), one_col(c.width));
   }
   xlsx::workbook only_empty;
-  ASSERT_EQ(only_empty.begin_row(), status::ok);
-  ASSERT_EQ(only_empty.add_empty(), status::ok);
-  only_empty.end_row();
+  xlsx::sheet_writer sheet = only_empty.starting_sheet();
+  ASSERT_EQ(sheet.begin_row(), status::ok);
+  ASSERT_EQ(sheet.add_empty(), status::ok);
+  sheet.end_row();
   EXPECT_EQ(saved_cols(only_empty), "");
 }
 
@@ -198,17 +201,18 @@ TEST(ColumnWidths, EachKindOfCell) {
 // holds a cell there gets none.
 TEST(ColumnWidths, OnlyTheFirstRowsAreMeasured) {
   xlsx::workbook book;
+  xlsx::sheet_writer sheet = book.starting_sheet();
   for (std::uint32_t r = 1; r <= xlsx::worksheet::measured_rows + 1; ++r) {
-    ASSERT_EQ(book.begin_row(), status::ok);
+    ASSERT_EQ(sheet.begin_row(), status::ok);
     if (r < xlsx::worksheet::measured_rows) {
-      ASSERT_EQ(book.add_text("ten chars!"), status::ok);
+      ASSERT_EQ(sheet.add_text("ten chars!"), status::ok);
     } else if (r == xlsx::worksheet::measured_rows) {
-      ASSERT_EQ(book.add_text("the last measured row"), status::ok);
+      ASSERT_EQ(sheet.add_text("the last measured row"), status::ok);
     } else {
-      ASSERT_EQ(book.add_text(std::string(50, 'x')), status::ok);
-      ASSERT_EQ(book.add_text("a new column"), status::ok);
+      ASSERT_EQ(sheet.add_text(std::string(50, 'x')), status::ok);
+      ASSERT_EQ(sheet.add_text("a new column"), status::ok);
     }
-    book.end_row();
+    sheet.end_row();
   }
   EXPECT_EQ(saved_cols(book), one_col("22.7109375"));
 }
@@ -217,18 +221,19 @@ TEST(ColumnWidths, OnlyTheFirstRowsAreMeasured) {
 // held XML stays within one piece.
 TEST(ColumnWidths, AFullBufferEndsTheMeasuring) {
   xlsx::workbook book;
+  xlsx::sheet_writer sheet = book.starting_sheet();
   // A hundred number cells take more than 2000 bytes of XML: the buffer is
   // full by half of these rows, while the last of them would still be
   // measured otherwise.
   const int last = static_cast<int>(2 * xlsx::deflate_stream::threshold / 2000);
   ASSERT_LT(last, static_cast<int>(xlsx::worksheet::measured_rows));
   for (int r = 1; r <= last; ++r) {
-    ASSERT_EQ(book.begin_row(), status::ok);
-    for (int c = 0; c < 100; ++c) ASSERT_EQ(book.add_integer(false, "7"), status::ok);
+    ASSERT_EQ(sheet.begin_row(), status::ok);
+    for (int c = 0; c < 100; ++c) ASSERT_EQ(sheet.add_integer(false, "7"), status::ok);
     if (r == last) {
-      ASSERT_EQ(book.add_text("column 101 comes too late"), status::ok);
+      ASSERT_EQ(sheet.add_text("column 101 comes too late"), status::ok);
     }
-    book.end_row();
+    sheet.end_row();
   }
   EXPECT_EQ(saved_cols(book),
             "<cols><col min=\"1\" max=\"100\" width=\"9.140625\" customWidth=\"1\"/></cols>");
@@ -238,20 +243,20 @@ TEST(ColumnWidths, AFullBufferEndsTheMeasuring) {
 // rows added after it resumes are not measured, and the head stays the one.
 TEST(ColumnWidths, SuspendedSheetKeepsItsHead) {
   xlsx::workbook book;
-  book.add_worksheet("a");
-  ASSERT_EQ(book.begin_row(), status::ok);
-  ASSERT_EQ(book.add_text("twenty characters..."), status::ok);
-  book.end_row();
-  book.add_worksheet("b");
-  ASSERT_EQ(book.begin_row(), status::ok);
-  ASSERT_EQ(book.add_text("b's own"), status::ok);
-  ASSERT_EQ(book.add_text("b's own second column"), status::ok);
-  book.end_row();
+  xlsx::sheet_writer a = book.add_worksheet("a");
+  ASSERT_EQ(a.begin_row(), status::ok);
+  ASSERT_EQ(a.add_text("twenty characters..."), status::ok);
+  a.end_row();
+  xlsx::sheet_writer b = book.add_worksheet("b");
+  ASSERT_EQ(b.begin_row(), status::ok);
+  ASSERT_EQ(b.add_text("b's own"), status::ok);
+  ASSERT_EQ(b.add_text("b's own second column"), status::ok);
+  b.end_row();
   book.remove_worksheet("b");
-  ASSERT_EQ(book.begin_row(), status::ok);
-  ASSERT_EQ(book.add_text(std::string(40, 'y')), status::ok);
-  ASSERT_EQ(book.add_boolean(true), status::ok);
-  book.end_row();
+  ASSERT_EQ(a.begin_row(), status::ok);
+  ASSERT_EQ(a.add_text(std::string(40, 'y')), status::ok);
+  ASSERT_EQ(a.add_boolean(true), status::ok);
+  a.end_row();
   book.remove_worksheet("Sheet");
   EXPECT_EQ(saved_cols(book), one_col("21.7109375"));
 }

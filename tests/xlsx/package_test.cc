@@ -23,21 +23,21 @@ void expect_well_formed(const std::string& xml) {
   EXPECT_TRUE(doc.load_buffer(xml.data(), xml.size())) << xml;
 }
 
-void fill(xlsx::workbook& book, int rows) {
+void fill(xlsx::sheet_writer sheet, int rows) {
   for (int r = 0; r < rows; ++r) {
-    ASSERT_EQ(book.begin_row(), xlsx::status::ok);
-    ASSERT_EQ(book.add_number(r), xlsx::status::ok);
-    ASSERT_EQ(book.add_text("row " + std::to_string(r)), xlsx::status::ok);
-    book.end_row();
+    ASSERT_EQ(sheet.begin_row(), xlsx::status::ok);
+    ASSERT_EQ(sheet.add_number(r), xlsx::status::ok);
+    ASSERT_EQ(sheet.add_text("row " + std::to_string(r)), xlsx::status::ok);
+    sheet.end_row();
   }
 }
 
 TEST(Package, FixedPartsExactly) {
   temporary_folder folder;
   xlsx::workbook book;
-  EXPECT_EQ(book.add_worksheet("a&b<\"c\">"), "a&b<\"c\">");
+  EXPECT_EQ(book.add_worksheet("a&b<\"c\">").title(), "a&b<\"c\">");
   book.remove_worksheet("Sheet");
-  EXPECT_EQ(book.add_worksheet("second"), "second");
+  EXPECT_EQ(book.add_worksheet("second").title(), "second");
   const auto path = folder.path() / "out.xlsx";
   book.save(path);
   const auto entries = read_package(path);
@@ -122,35 +122,36 @@ TEST(Package, FixedPartsExactly) {
 TEST(Package, SmallWorksheetExactly) {
   temporary_folder folder;
   xlsx::workbook book;
-  ASSERT_EQ(book.begin_row(), xlsx::status::ok);
-  ASSERT_EQ(book.add_number(1.5), xlsx::status::ok);
-  ASSERT_EQ(book.add_text("x < y"), xlsx::status::ok);
-  ASSERT_EQ(book.add_empty(), xlsx::status::ok);
-  ASSERT_EQ(book.add_boolean(true), xlsx::status::ok);
-  ASSERT_EQ(book.add_boolean(false), xlsx::status::ok);
-  book.end_row();
-  ASSERT_EQ(book.begin_row(), xlsx::status::ok);  // a row without cells
-  book.end_row();
-  ASSERT_EQ(book.begin_row(), xlsx::status::ok);
-  ASSERT_EQ(book.add_empty(), xlsx::status::ok);
-  ASSERT_EQ(book.add_text(" padded "), xlsx::status::ok);
-  ASSERT_EQ(book.add_number(-0.0), xlsx::status::ok);
-  ASSERT_EQ(book.add_text(""), xlsx::status::ok);
-  book.end_row();
-  ASSERT_EQ(book.begin_row(), xlsx::status::ok);  // only empty columns
-  ASSERT_EQ(book.add_empty(), xlsx::status::ok);
-  book.end_row();
-  ASSERT_EQ(book.begin_row(), xlsx::status::ok);
-  ASSERT_EQ(book.add_integer(false, "42"), xlsx::status::ok);
-  ASSERT_EQ(book.add_integer(true, "9007199254740992"), xlsx::status::ok);
-  ASSERT_EQ(book.add_text("x < y"), xlsx::status::ok);  // shared again
-  ASSERT_EQ(book.add_empty(), xlsx::status::ok);        // trailing: nothing written
-  book.end_row();
-  ASSERT_EQ(book.begin_row(), xlsx::status::ok);
-  ASSERT_EQ(book.add_text("first line\nsecond, longer line"), xlsx::status::ok);
-  ASSERT_EQ(book.add_integer(false, "100000000000"), xlsx::status::ok);  // 12 digits
-  ASSERT_EQ(book.add_integer(false, "99999999999"), xlsx::status::ok);   // 11 digits
-  book.end_row();
+  xlsx::sheet_writer rows = book.starting_sheet();
+  ASSERT_EQ(rows.begin_row(), xlsx::status::ok);
+  ASSERT_EQ(rows.add_number(1.5), xlsx::status::ok);
+  ASSERT_EQ(rows.add_text("x < y"), xlsx::status::ok);
+  ASSERT_EQ(rows.add_empty(), xlsx::status::ok);
+  ASSERT_EQ(rows.add_boolean(true), xlsx::status::ok);
+  ASSERT_EQ(rows.add_boolean(false), xlsx::status::ok);
+  rows.end_row();
+  ASSERT_EQ(rows.begin_row(), xlsx::status::ok);  // a row without cells
+  rows.end_row();
+  ASSERT_EQ(rows.begin_row(), xlsx::status::ok);
+  ASSERT_EQ(rows.add_empty(), xlsx::status::ok);
+  ASSERT_EQ(rows.add_text(" padded "), xlsx::status::ok);
+  ASSERT_EQ(rows.add_number(-0.0), xlsx::status::ok);
+  ASSERT_EQ(rows.add_text(""), xlsx::status::ok);
+  rows.end_row();
+  ASSERT_EQ(rows.begin_row(), xlsx::status::ok);  // only empty columns
+  ASSERT_EQ(rows.add_empty(), xlsx::status::ok);
+  rows.end_row();
+  ASSERT_EQ(rows.begin_row(), xlsx::status::ok);
+  ASSERT_EQ(rows.add_integer(false, "42"), xlsx::status::ok);
+  ASSERT_EQ(rows.add_integer(true, "9007199254740992"), xlsx::status::ok);
+  ASSERT_EQ(rows.add_text("x < y"), xlsx::status::ok);  // shared again
+  ASSERT_EQ(rows.add_empty(), xlsx::status::ok);        // trailing: nothing written
+  rows.end_row();
+  ASSERT_EQ(rows.begin_row(), xlsx::status::ok);
+  ASSERT_EQ(rows.add_text("first line\nsecond, longer line"), xlsx::status::ok);
+  ASSERT_EQ(rows.add_integer(false, "100000000000"), xlsx::status::ok);  // 12 digits
+  ASSERT_EQ(rows.add_integer(false, "99999999999"), xlsx::status::ok);   // 11 digits
+  rows.end_row();
   const auto path = folder.path() / "small.xlsx";
   book.save(path);
   const auto entries = read_package(path);
@@ -215,21 +216,22 @@ TEST(Package, EmptyWorkbookHasEmptyStartingSheet) {
   EXPECT_EQ(folder.names(), std::vector<std::string>{"empty.xlsx"});
 }
 
-// Rows go to the last worksheet; each sheet's rows stay in its own part,
-// also when a sheet's deflate stream is suspended and resumed.
-TEST(Package, RowsGoToTheLastWorksheet) {
+// Rows go to the worksheet whose writer they are given; each sheet's rows
+// stay in its own part, also when a sheet's deflate stream is suspended and
+// resumed.
+TEST(Package, RowsGoToTheirWorksheet) {
   temporary_folder folder;
   xlsx::workbook book;
-  book.add_worksheet("a");
+  const xlsx::sheet_writer a = book.add_worksheet("a");
   // Rows whose XML fills the worksheet's buffer twice over (each row's XML
   // is longer than 32 bytes), so that pieces are cut before "b" suspends it.
   constexpr std::size_t buffer = xlsx::deflate_stream::threshold;
   const int rows = static_cast<int>(2 * buffer / 32);
-  fill(book, rows);
-  book.add_worksheet("b");
-  fill(book, 2);
+  fill(a, rows);
+  const xlsx::sheet_writer b = book.add_worksheet("b");
+  fill(b, 2);
   book.remove_worksheet("b");  // "a" is last again: its stream resumes
-  fill(book, 1);
+  fill(a, 1);
   book.remove_worksheet("Sheet");
   book.remove_worksheet("no such sheet");
   const auto path = folder.path() / "rows.xlsx";
@@ -256,10 +258,8 @@ TEST(Package, RowsGoToTheLastWorksheet) {
 TEST(Package, SameInputSameBytes) {
   temporary_folder folder;
   const auto build = [](xlsx::workbook& book) {
-    book.add_worksheet("data");
-    fill(book, 5000);
-    book.add_worksheet("more");
-    fill(book, 10);
+    fill(book.add_worksheet("data"), 5000);
+    fill(book.add_worksheet("more"), 10);
   };
   xlsx::workbook first;
   build(first);
@@ -279,8 +279,7 @@ TEST(Package, ManyWorksheets) {
   xlsx::workbook book;
   book.remove_worksheet("Sheet");
   for (int i = 0; i < 2000; ++i) {
-    book.add_worksheet("sheet " + std::to_string(i));
-    fill(book, 1);
+    fill(book.add_worksheet("sheet " + std::to_string(i)), 1);
   }
   book.save(folder.path() / "many.xlsx");
   const auto entries = read_package(folder.path() / "many.xlsx");

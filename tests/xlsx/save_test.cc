@@ -55,9 +55,10 @@ TEST(Save, Failures) {
     const fs::path path = c.prepare(folder.path());
     const auto before = folder.names();
     xlsx::workbook book;
-    ASSERT_EQ(book.begin_row(), xlsx::status::ok);
-    ASSERT_EQ(book.add_number(1), xlsx::status::ok);
-    book.end_row();
+    xlsx::sheet_writer sheet = book.starting_sheet();
+    ASSERT_EQ(sheet.begin_row(), xlsx::status::ok);
+    ASSERT_EQ(sheet.add_number(1), xlsx::status::ok);
+    sheet.end_row();
     EXPECT_EQ(save_message(book, path),
               "cannot save " + path.string() + ": " + std::strerror(c.error));
     EXPECT_EQ(folder.names(), before);  // no temporary file left behind

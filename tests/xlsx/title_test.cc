@@ -59,7 +59,7 @@ TEST(SheetTitle, Cleaned) {
   for (const auto& c : clean_cases) {
     SCOPED_TRACE(c.input);
     xlsx::workbook book;
-    EXPECT_EQ(book.add_worksheet(c.input), c.expected);
+    EXPECT_EQ(book.add_worksheet(c.input).title(), c.expected);
   }
 }
 
@@ -96,7 +96,7 @@ TEST(SheetTitle, UniqueIgnoringCase) {
     SCOPED_TRACE(c.added.front());
     xlsx::workbook book;
     std::vector<std::string> got;
-    for (const auto& title : c.added) got.push_back(book.add_worksheet(title));
+    for (const auto& title : c.added) got.push_back(book.add_worksheet(title).title());
     got.erase(got.begin(), got.begin() + (got.size() - c.expected.size()));
     EXPECT_EQ(got, c.expected);
   }
@@ -106,20 +106,20 @@ TEST(SheetTitle, SuffixCutAtThirtyOne) {
   xlsx::workbook book;
   book.add_worksheet(a31);
   for (int n = 2; n <= 9; ++n) book.add_worksheet(a31);
-  EXPECT_EQ(book.add_worksheet(a31), std::string(26, 'a') + " (10)");
+  EXPECT_EQ(book.add_worksheet(a31).title(), std::string(26, 'a') + " (10)");
   // A base whose cut would split a character keeps the character whole.
   book.add_worksheet(std::string(26, 'b') + "\xF0\x9F\x98\x80");
-  EXPECT_EQ(book.add_worksheet(std::string(26, 'b') + "\xF0\x9F\x98\x80"),
+  EXPECT_EQ(book.add_worksheet(std::string(26, 'b') + "\xF0\x9F\x98\x80").title(),
             std::string(26, 'b') + " (2)");
 }
 
 TEST(SheetTitle, RemovalFreesTheTitle) {
   xlsx::workbook book;
-  EXPECT_EQ(book.add_worksheet("Sheet"), "Sheet (2)");
+  EXPECT_EQ(book.add_worksheet("Sheet").title(), "Sheet (2)");
   book.remove_worksheet("sheet");  // titles are removed by exact match only
   book.remove_worksheet("Sheet");
-  EXPECT_EQ(book.add_worksheet("SHEET"), "SHEET");
-  EXPECT_EQ(book.add_worksheet("sheet (2)"), "sheet (2) (2)");
+  EXPECT_EQ(book.add_worksheet("SHEET").title(), "SHEET");
+  EXPECT_EQ(book.add_worksheet("sheet (2)").title(), "sheet (2) (2)");
 }
 
 // The workbook remembers which suffix to try next for each title; it must
@@ -161,7 +161,7 @@ TEST(SheetTitle, RememberedSuffixesGiveTheFirstFreeOne) {
       expected = xlsx::numbered_title(clean, n);
     }
     SCOPED_TRACE(testing::Message() << "step " << step << ": " << wanted);
-    ASSERT_EQ(book.add_worksheet(wanted), expected);
+    ASSERT_EQ(book.add_worksheet(wanted).title(), expected);
     titles.push_back(expected);
     keys.insert(xlsx::title_key(expected));
   }
@@ -171,8 +171,8 @@ TEST(SheetTitle, SavedInWorkbookOrder) {
   xlsx_test::temporary_folder folder;
   xlsx::workbook book;
   const std::vector<std::string> titles = {
-      "Sheet", book.add_worksheet("b&<>'\""), book.add_worksheet("_x0041_"),
-      book.add_worksheet("caf\xC3\xA9")};
+      "Sheet", book.add_worksheet("b&<>'\"").title(), book.add_worksheet("_x0041_").title(),
+      book.add_worksheet("caf\xC3\xA9").title()};
   book.save(folder.path() / "titles.xlsx");
   const auto entries = xlsx_test::read_package(folder.path() / "titles.xlsx");
   pugi::xml_document doc;

@@ -1,8 +1,7 @@
-// POSIX implementation. The temporary file's name sits in a static array so
+// POSIX implementation of output_file (output_file_windows.cc is the
+// Windows one). The temporary file's name sits in a static array so
 // that remove_pending_temporary_file(), called from a signal handler, can
 // unlink it without touching anything that is not async-signal-safe.
-#ifndef _WIN32  // output_file_windows.cc is the Windows one
-
 #include "xlsx/output_file.h"
 
 #include <fcntl.h>
@@ -14,7 +13,6 @@
 #include <cstring>
 
 #include "run_error.h"
-#include "xlsx/workbook.h"
 
 namespace xlsx {
 
@@ -102,5 +100,3 @@ void output_file::commit() {
 }
 
 }  // namespace xlsx
-
-#endif  // _WIN32

@@ -1,0 +1,29 @@
+# Fails when a module includes a module it must not use:
+#   cmake -DSOURCE_DIR=src -P module_layering.cmake
+# literal and xlsx stand alone, merge uses both, app uses merge alone. The
+# headers at the top of src (run_error.h, utf8.h, utf16.h) are for all.
+set(forbidden_literal "xlsx|merge|app")
+set(forbidden_xlsx "literal|merge|app")
+set(forbidden_merge "app")
+set(forbidden_app "literal|xlsx")
+
+set(violations "")
+foreach(module literal xlsx merge app)
+  file(GLOB_RECURSE sources ${SOURCE_DIR}/${module}/*.h ${SOURCE_DIR}/${module}/*.cc)
+  if(NOT sources)
+    message(FATAL_ERROR "no sources in ${SOURCE_DIR}/${module}")
+  endif()
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} includes
+         REGEX "^[ \t]*#[ \t]*include[ \t]+\"(${forbidden_${module}})/")
+    foreach(line IN LISTS includes)
+      file(RELATIVE_PATH shown ${SOURCE_DIR} ${source})
+      string(STRIP "${line}" line)
+      string(APPEND violations "\n  ${shown}: ${line}")
+    endforeach()
+  endforeach()
+endforeach()
+if(violations)
+  message(FATAL_ERROR "modules include what they must not use:${violations}")
+endif()
+message(STATUS "every module includes only what it may use")

@@ -1,0 +1,32 @@
+# Fails when a source file is in no build: every .cc under src/ and tests/
+# must be named in the CMake files of its own folder or the one above it
+# (src/literal builds its generator in gen/), since the lists are written
+# out by hand.
+#   cmake -DROOT=/absolute/path/of/the/project -P sources_listed.cmake
+file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/src/*.cc ${ROOT}/tests/*.cc)
+set(unlisted "")
+foreach(source IN LISTS sources)
+  if(source MATCHES "/node_modules/")
+    continue()
+  endif()
+  get_filename_component(folder ${ROOT}/${source} DIRECTORY)
+  get_filename_component(name ${source} NAME)
+  get_filename_component(parent ${folder} DIRECTORY)
+  file(GLOB cmake_files ${folder}/CMakeLists.txt ${folder}/*.cmake
+       ${parent}/CMakeLists.txt ${parent}/*.cmake)
+  set(found FALSE)
+  foreach(cmake_file IN LISTS cmake_files)
+    file(READ ${cmake_file} text)
+    string(FIND "${text}" "${name}" at)
+    if(NOT at EQUAL -1)
+      set(found TRUE)
+    endif()
+  endforeach()
+  if(NOT found)
+    string(APPEND unlisted "\n  ${source}")
+  endif()
+endforeach()
+if(unlisted)
+  message(FATAL_ERROR "sources named in no CMake file of their folder:${unlisted}")
+endif()
+message(STATUS "every source is listed")

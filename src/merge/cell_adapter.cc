@@ -21,7 +21,8 @@ bool fits_double_exactly(std::string_view digits) {
   return digits <= largest_exact_digits;  // same length: compares as numbers
 }
 
-void check(xlsx::status s, const field_place& place) {
+// A cell the writer refused fails the merge at the field's place.
+void throw_unless_ok(xlsx::status s, const field_place& place) {
   if (s != xlsx::status::ok) throw run_error(place_message(place, xlsx::describe(s)));
 }
 
@@ -42,14 +43,14 @@ void append_integer(xlsx::sheet_writer sheet, const literal::integer_value& n,
     // which takes seconds for a field-sized literal.
     const std::uint64_t shortest = literal::min_decimal_length(literal::hex_bit_length(n.digits));
     if (shortest + (n.negative ? 1 : 0) > xlsx::max_text_length) {
-      check(xlsx::status::text_too_long, place);
+      throw_unless_ok(xlsx::status::text_too_long, place);
     }
     decimal = literal::decimal_digits(n);
   }
   const std::string_view digits = n.hex ? std::string_view(decimal) : std::string_view(n.digits);
   if (fits_double_exactly(digits)) {
     // The digits are already the number's text: no round trip through a double.
-    check(sheet.add_integer(n.negative, digits), place);
+    throw_unless_ok(sheet.add_integer(n.negative, digits), place);
     return;
   }
   // Beyond 2^53 a number cell would round; the digits keep the value exact.
@@ -57,7 +58,7 @@ void append_integer(xlsx::sheet_writer sheet, const literal::integer_value& n,
   text.reserve(digits.size() + 1);
   if (n.negative) text += '-';
   text += digits;
-  check(sheet.add_text(text), place);
+  throw_unless_ok(sheet.add_text(text), place);
 }
 
 void append_bytes(xlsx::sheet_writer sheet, const literal::bytes_value& b,
@@ -66,7 +67,7 @@ void append_bytes(xlsx::sheet_writer sheet, const literal::bytes_value& b,
   std::string text;
   text.reserve(b.bytes.size() * 2);
   for (char ch : b.bytes) append_utf8(text, static_cast<unsigned char>(ch));
-  check(sheet.add_text(text), place);
+  throw_unless_ok(sheet.add_text(text), place);
 }
 
 }  // namespace
@@ -81,16 +82,16 @@ void append_value(xlsx::sheet_writer sheet, const literal::field_value& value,
         } else if constexpr (std::is_same_v<T, double>) {
           // No cell holds an infinity; NaN never comes out of a literal.
           if (std::isinf(v)) {
-            check(sheet.add_text(v < 0 ? "-inf" : "inf"), place);
+            throw_unless_ok(sheet.add_text(v < 0 ? "-inf" : "inf"), place);
           } else {
-            check(sheet.add_number(v), place);
+            throw_unless_ok(sheet.add_number(v), place);
           }
         } else if constexpr (std::is_same_v<T, bool>) {
-          check(sheet.add_boolean(v), place);
+          throw_unless_ok(sheet.add_boolean(v), place);
         } else if constexpr (std::is_same_v<T, literal::none_value>) {
-          check(sheet.add_empty(), place);
+          throw_unless_ok(sheet.add_empty(), place);
         } else if constexpr (std::is_same_v<T, literal::text_value>) {
-          check(sheet.add_text(v.utf8), place);
+          throw_unless_ok(sheet.add_text(v.utf8), place);
         } else if constexpr (std::is_same_v<T, literal::bytes_value>) {
           append_bytes(sheet, v, place);
         } else {
@@ -118,11 +119,11 @@ void append_row(xlsx::sheet_writer sheet, std::span<const converted_field> field
     ++place.field;
     place.text = field.text;
     if (field.shortest_number) {
-      check(sheet.add_shortest_number(field.text), place);
+      throw_unless_ok(sheet.add_shortest_number(field.text), place);
     } else if (field.value) {
       append_value(sheet, *field.value, place);
     } else {
-      check(sheet.add_text(field.text), place);
+      throw_unless_ok(sheet.add_text(field.text), place);
     }
   }
   sheet.end_row();

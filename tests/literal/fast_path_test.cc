@@ -9,20 +9,13 @@
 
 #include "literal/convert.h"
 #include "literal/fast_path.h"
+#include "literal_test_util.h"
 
 namespace {
 
 using literal::fast_answer;
 
-// The answer as a dump: "" for no literal, "throws" when the reader throws.
-std::string full_dump(const std::string& text) {
-  try {
-    const auto v = literal::convert_field_full(text);
-    return v ? literal::dump(*v) : "";
-  } catch (const run_error&) {
-    return "throws";
-  }
-}
+using literal_test::full_dump;
 
 struct differential_counts {
   std::uint64_t decided = 0;

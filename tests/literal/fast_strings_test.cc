@@ -10,19 +10,13 @@
 
 #include "literal/convert.h"
 #include "literal/fast_path.h"
+#include "literal_test_util.h"
 
 namespace {
 
 using literal::fast_answer;
 
-std::string full_dump(const std::string& text) {
-  try {
-    const auto v = literal::convert_field_full(text);
-    return v ? literal::dump(*v) : "";
-  } catch (const run_error&) {
-    return "throws";
-  }
-}
+using literal_test::full_dump;
 
 TEST(FastStrings, Table) {
   const struct {

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "literal/convert.h"
+#include "literal/fast_path.h"
+#include "run_error.h"
 
 namespace literal_test {
 
@@ -19,6 +21,17 @@ struct literal_case {
 inline std::string convert_dump(std::string_view text) {
   const auto v = literal::convert_field(text);
   return v ? literal::dump(*v) : "";
+}
+
+// The answer of the full reader, without the fast path, as a dump: "" for
+// no literal, "throws" when the reader throws.
+inline std::string full_dump(const std::string& text) {
+  try {
+    const auto v = literal::convert_field_full(text);
+    return v ? literal::dump(*v) : "";
+  } catch (const run_error&) {
+    return "throws";
+  }
 }
 
 template <std::size_t n>

@@ -40,20 +40,10 @@ constexpr std::size_t max_word_hex_digits = 16;
 // an operator, a subscript, ...).
 fast_answer string_text(std::string_view text, std::string_view prefix,
                         std::optional<field_value>& out) {
-  bool raw = false, bytes = false, u = false;
-  if (prefix.size() > 2) return fast_answer::undecided;
-  for (char c : prefix) {
-    bool* flag = nullptr;
-    switch (c | 0x20) {
-      case 'r': flag = &raw; break;
-      case 'b': flag = &bytes; break;
-      case 'u': flag = &u; break;
-      default: return fast_answer::undecided;  // f: formatted, or no prefix at all
-    }
-    if (*flag) return fast_answer::undecided;
-    *flag = true;
-  }
-  if (u && prefix.size() != 1) return fast_answer::undecided;
+  // A formatted string is an expression, left to the full reader.
+  const std::optional<string_prefix> p = read_string_prefix(prefix);
+  if (!p || p->formatted) return fast_answer::undecided;
+  const bool raw = p->raw, bytes = p->bytes;
   const std::size_t open = prefix.size();
   const char quote = text[open];
   const std::size_t n = text.size();

@@ -220,6 +220,26 @@ std::size_t keep_backslash(std::size_t backslash, std::string& out) {
 // body -> { run of characters | '\' escape }
 // escape -> line end | '\' | "'" | '"' | a b f n r t v | octal_escape | hex_escape
 //         | unicode_escape | name_escape | any other character (kept)
+std::optional<string_prefix> read_string_prefix(std::string_view letters) {
+  if (letters.size() > 2) return std::nullopt;
+  string_prefix p;
+  bool u = false;
+  for (char c : letters) {
+    bool* flag = nullptr;
+    switch (c | 0x20) {
+      case 'r': flag = &p.raw; break;
+      case 'b': flag = &p.bytes; break;
+      case 'f': flag = &p.formatted; break;
+      case 'u': flag = &u; break;
+      default: return std::nullopt;
+    }
+    if (*flag) return std::nullopt;
+    *flag = true;
+  }
+  if ((u && letters.size() != 1) || (p.bytes && p.formatted)) return std::nullopt;
+  return p;
+}
+
 std::optional<std::string> decode_string_body(std::string_view body, bool raw, bool bytes) {
   if (bytes && std::any_of(body.begin(), body.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; }))
     return std::nullopt;

@@ -7,6 +7,18 @@
 
 namespace literal {
 
+// What the letters before a literal's opening quote say.
+struct string_prefix {
+  bool raw = false;        // r: every backslash is kept
+  bool bytes = false;      // b: a bytes literal
+  bool formatted = false;  // f: a formatted string
+};
+
+// Reads a prefix: at most two of the letters u, r, b and f, in either case
+// and order, none twice, u only alone and b never with f. nullopt for any
+// other text.
+std::optional<string_prefix> read_string_prefix(std::string_view letters);
+
 // Resolves one literal's body, the text between its quotes (the tokenizer has
 // already found where it ends). `raw` keeps every backslash; `bytes` selects
 // the bytes rules (no \u, \U or \N escapes; octal codes modulo 256; a body

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "literal/char_class.h"
+#include "literal/string_literal.h"
 
 namespace literal {
 namespace {
@@ -61,24 +62,11 @@ bool is_quote(char c) { return c == '\'' || c == '"'; }
 
 // Reads a string prefix (letters in either case and order): u, r, b, br, f, fr.
 bool read_prefix(std::string_view letters, token& t) {
-  if (letters.size() > 2) return false;
-  bool r = false, b = false, f = false, u = false;
-  for (char c : letters) {
-    bool* flag = nullptr;
-    switch (c | 0x20) {
-      case 'r': flag = &r; break;
-      case 'b': flag = &b; break;
-      case 'f': flag = &f; break;
-      case 'u': flag = &u; break;
-      default: return false;
-    }
-    if (*flag) return false;
-    *flag = true;
-  }
-  if ((u && letters.size() != 1) || (b && f)) return false;
-  t.raw = r;
-  t.bytes = b;
-  t.formatted = f;
+  const std::optional<string_prefix> p = read_string_prefix(letters);
+  if (!p) return false;
+  t.raw = p->raw;
+  t.bytes = p->bytes;
+  t.formatted = p->formatted;
   return true;
 }
 

@@ -3,6 +3,7 @@
 // text to the full reader.
 #include "literal/fast_path.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -120,6 +121,45 @@ bool is_plain_hex(std::string_view text) {
   return true;
 }
 
+// digit_run -> DIGIT {['_'] DIGIT}, with an underscore at least: the whole of
+// `digits`.
+template <class Digit>
+bool is_underscored_run(std::string_view digits, Digit digit) {
+  if (digits.empty() || !digit(digits.front()) || !digit(digits.back())) return false;
+  bool underscore = false;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (digits[i] == '_') {
+      if (!digit(digits[i + 1])) return false;  // 1__0; the last one is a digit
+      underscore = true;
+    } else if (!digit(digits[i])) {
+      return false;
+    }
+  }
+  return underscore;
+}
+
+// underscored -> ['-'] NONZERO digit_run | '0' ('x'|'X') ['_'] hex_digit_run
+// An integer grouped by underscores (1_000_000, 0x_dead_beef), read by the
+// same conversions as the reader's.
+fast_answer underscored_integer(std::string_view text, std::optional<field_value>& out) {
+  if (text.size() >= 3 && text[0] == '0' && (text[1] | 0x20) == 'x') {
+    std::string_view hex = text.substr(2);
+    if (hex[0] == '_') hex.remove_prefix(1);
+    const bool plain = hex.find('_') == std::string_view::npos;
+    const bool grouped = plain ? !hex.empty() && std::all_of(hex.begin(), hex.end(), is_hex)
+                               : is_underscored_run(hex, is_hex);
+    if (!grouped) return fast_answer::undecided;
+    out = field_value{integer_value{false, hex_digits(hex, 16), true}};
+    return fast_answer::value;
+  }
+  const bool negative = text[0] == '-';
+  const std::string_view number = text.substr(negative ? 1 : 0);
+  if (number.empty() || number[0] == '0' || !is_underscored_run(number, is_digit))
+    return fast_answer::undecided;
+  out = field_value{integer_value{negative, integer_digits(number, 10)}};
+  return fast_answer::value;
+}
+
 // number -> ['-'] (DIGITS ['.' [DIGITS]] | '.' DIGITS) [('e'|'E') ['+'|'-'] DIGITS]
 fast_answer number_text(std::string_view text, std::optional<field_value>& out) {
   const std::size_t n = text.size();
@@ -166,7 +206,7 @@ fast_answer number_text(std::string_view text, std::optional<field_value>& out) 
       }
       return fast_answer::value;
     }
-    return fast_answer::undecided;
+    return underscored_integer(text, out);
   }
   const std::string_view number = text.substr(begin);
   if (is_float) {
@@ -188,6 +228,98 @@ fast_answer number_text(std::string_view text, std::optional<field_value>& out) 
   return fast_answer::value;
 }
 
+// The text of a short plain number at `text`'s start: up to the first blank,
+// closing parenthesis or comment.
+std::string_view number_head(std::string_view text) {
+  return text.substr(0, std::min(text.find_first_of(" \t)#"), text.size()));
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t'; }
+
+// comment -> '#' {printable ASCII or tab}: no line end, which would start a
+// new logical line, and nothing the reader refuses in a comment.
+bool is_plain_comment(std::string_view text) {
+  if (text.empty() || text[0] != '#') return false;
+  for (char c : text.substr(1))
+    if (c != '\t' && (c < ' ' || c > '~')) return false;
+  return true;
+}
+
+// wrapped -> {'(' {BLANK}} [('-'|'+') {BLANK} {'(' {BLANK}}] number {BLANK | ')'} [comment]
+// with as many closing parentheses as opening ones: a plain number in
+// parentheses, after one sign, or with blanks or a comment after it
+// (-(5), (-7), + 5, ((1)), 42 # items). Parentheses are no display here, and
+// a sign negates the number or keeps it. Undecided unless the inner number
+// is a value; a second sign (--7) is an operation that is no literal.
+fast_answer wrapped_number(std::string_view text, std::optional<field_value>& out) {
+  const std::size_t n = text.size();
+  // Each parenthesis is one level of the reader's nesting.
+  if (n > max_decided_length) return fast_answer::undecided;
+  std::size_t i = 0;
+  int depth = 0;
+  const auto open = [&] {
+    while (i < n && (text[i] == '(' || (depth > 0 && is_space(text[i])))) {
+      if (text[i] == '(') ++depth;
+      ++i;
+    }
+  };
+  open();
+  char sign = 0;
+  if (i < n && (text[i] == '-' || text[i] == '+')) {
+    sign = text[i++];
+    while (i < n && is_space(text[i])) ++i;
+    open();
+  }
+  if (i >= n || !(is_digit(text[i]) || text[i] == '.')) return fast_answer::undecided;
+  const std::string_view head = number_head(text.substr(i));
+  std::optional<field_value> number;
+  if (number_text(head, number) != fast_answer::value) return fast_answer::undecided;
+  for (i += head.size(); i < n && (is_space(text[i]) || text[i] == ')'); ++i)
+    if (text[i] == ')' && --depth < 0) return fast_answer::undecided;
+  if (depth != 0 || (i < n && !is_plain_comment(text.substr(i)))) return fast_answer::undecided;
+  if (sign == '-') {
+    if (auto* integer = std::get_if<integer_value>(&number->v)) {
+      integer->negative = integer->digits != "0";
+    } else {
+      double& d = std::get<double>(number->v);
+      d = -d;
+    }
+  }
+  out = std::move(number);
+  return fast_answer::value;
+}
+
+// bracketed -> ('[' | '(' | '{') {' '} [DIGITS {' '} ',' {' '}] NAME ...
+// A display whose first element is a name, or a plain integer and then a
+// name; NAME neither True, False nor None nor a string prefix. Whatever
+// follows, the reader converts the displays from their first element on and
+// stops at the name before any later element could be checked for hashing,
+// and a text this short cannot nest beyond its limit: no literal.
+fast_answer bracketed(std::string_view text) {
+  const std::size_t n = text.size();
+  if (n > max_decided_length) return fast_answer::undecided;
+  std::size_t i = 1;
+  const auto skip_spaces = [&] {
+    while (i < n && text[i] == ' ') ++i;
+  };
+  skip_spaces();
+  if (i < n && is_digit(text[i])) {
+    while (i < n && is_digit(text[i])) ++i;
+    skip_spaces();
+    if (i >= n || text[i] != ',') return fast_answer::undecided;
+    ++i;
+    skip_spaces();
+  }
+  if (i >= n || !(is_letter(text[i]) || text[i] == '_')) return fast_answer::undecided;
+  const std::size_t start = i;
+  while (i < n && is_word(text[i])) ++i;
+  const std::string_view word = text.substr(start, i - start);
+  if (word == "True" || word == "False" || word == "None") return fast_answer::undecided;
+  if (i < n && (text[i] == '\'' || text[i] == '"' || static_cast<unsigned char>(text[i]) >= 0x80))
+    return fast_answer::undecided;
+  return fast_answer::no_literal;
+}
+
 }  // namespace
 
 fast_answer convert_fast(std::string_view text, std::optional<field_value>& out) {
@@ -196,8 +328,17 @@ fast_answer convert_fast(std::string_view text, std::optional<field_value>& out)
   // No token begins with these, so the text cannot be read.
   if (first == '$' || first == '?' || first == '`') return fast_answer::no_literal;
   if (is_letter(first) || first == '_') return word_text(text, out);
-  if (is_digit(first) || first == '-' || first == '.') return number_text(text, out);
+  if (is_digit(first) || first == '-' || first == '.') {
+    const fast_answer answer = number_text(text, out);
+    return answer == fast_answer::undecided ? wrapped_number(text, out) : answer;
+  }
   if (first == '\'' || first == '"') return string_text(text, {}, out);
+  if (first == '+') return wrapped_number(text, out);
+  if (first == '(') {
+    const fast_answer answer = wrapped_number(text, out);
+    return answer == fast_answer::undecided ? bracketed(text) : answer;
+  }
+  if (first == '[' || first == '{') return bracketed(text);
   return fast_answer::undecided;
 }
 

@@ -170,9 +170,48 @@ constexpr fast_case fast_cases[] = {
     {"$x", fast_answer::no_literal, ""},
     {"", fast_answer::no_literal, ""},
     // Left to the reader.
-    {"1_000", fast_answer::undecided, ""},
-    {"42 ", fast_answer::undecided, ""},
-    {"+5", fast_answer::undecided, ""},
+    // Grouped by underscores.
+    {"1_000", fast_answer::value, "int 1000"},
+    {"-1_000_000", fast_answer::value, "int -1000000"},
+    {"0x_dead_beef", fast_answer::value, "int 3735928559"},
+    {"0XdE_aD", fast_answer::value, "int 57005"},
+    // In parentheses, after one sign, with blanks or a comment after it.
+    {"42 ", fast_answer::value, "int 42"},
+    {"+5", fast_answer::value, "int 5"},
+    {"+ 5", fast_answer::value, "int 5"},
+    {"-(5)", fast_answer::value, "int -5"},
+    {"(-7)", fast_answer::value, "int -7"},
+    {"((1))", fast_answer::value, "int 1"},
+    {"( 2.5 )", fast_answer::value, "float 2.5"},
+    {"-(0)", fast_answer::value, "int 0"},
+    {"-(0.0)", fast_answer::value, "float -0"},
+    {"-(0x1F)", fast_answer::value, "int -31"},
+    {"42 # items", fast_answer::value, "int 42"},
+    {"(7)#", fast_answer::value, "int 7"},
+    // A display that meets a name first.
+    {"[a, b]", fast_answer::no_literal, ""},
+    {"(a, b)", fast_answer::no_literal, ""},
+    {"{a: b}", fast_answer::no_literal, ""},
+    {"{a, b}", fast_answer::no_literal, ""},
+    {"[1, a]", fast_answer::no_literal, ""},
+    {"{ 1 , a}", fast_answer::no_literal, ""},
+    {"{a: {[1]: 2}}", fast_answer::no_literal, ""},  // a ends the conversion
+    {"(a) + 1j", fast_answer::no_literal, ""},
+    // Left to the reader.
+    {"0_7", fast_answer::undecided, ""},
+    {"1__000", fast_answer::undecided, ""},
+    {"1_", fast_answer::undecided, ""},
+    {"0x_", fast_answer::undecided, ""},
+    {"--7", fast_answer::undecided, ""},
+    {"((1)", fast_answer::undecided, ""},
+    {"(1))", fast_answer::undecided, ""},
+    {"(1,)", fast_answer::undecided, ""},
+    {" (1)", fast_answer::undecided, ""},
+    {"1 # a\nb", fast_answer::undecided, ""},
+    {"[True, a]", fast_answer::undecided, ""},
+    {"[b'x']", fast_answer::undecided, ""},
+    {"{1: a}", fast_answer::undecided, ""},
+    {"{[1], a}", fast_answer::undecided, ""},  // the reader throws
     {"1e", fast_answer::undecided, ""},
     {"True, 1", fast_answer::undecided, ""},
     {"b'x'", fast_answer::value, "bytes b'x'"},
@@ -192,6 +231,56 @@ TEST(FastPath, Shapes) {
     }
   }
   EXPECT_EQ(full_dump("1, {[1]}"), "throws");
+  EXPECT_EQ(full_dump("{[1], a}"), "throws");
+}
+
+// Numbers in parentheses, after signs, grouped by underscores, with blanks
+// and comments after them, and displays that begin with names, each edge
+// of these shapes varied at random.
+TEST(FastPath, AgreesWithFullReaderOnWrappedNumbersAndDisplays) {
+  std::mt19937_64 random(99);
+  const auto pick = [&](const auto& list) { return std::string(list[random() % std::size(list)]); };
+  const char* const opens[] = {"", "", "(", "( ", "((", "(\t", " (", "[", "{"};
+  const char* const signs[] = {"", "", "-", "+", "- ", "+\t", "--", "-+", "\f-"};
+  const char* const numbers[] = {"5", "0", "00", "007", "1_000", "1__0", "0_0", "-3", "2.5", ".5", "1.",
+                                 "1e3", "1_0.5", "0x1F", "0x_ff", "0X_F_f", "0x", "0x_", "1_", "5j",
+                                 "0b11", "1e400", "0.0", "12345678901234567890"};
+  const char* const closes[] = {"", "", ")", " )", "))", ") ", ",)", "\f", " ", "]", "}"};
+  const char* const tails[] = {"", "", "#", " # note", "#x\ny", "# \xc3\xa9", "#\r", "j", " 1",
+                               ", {[1]}", "+1j", "[0]", "\t"};
+  const char* const names[] = {"a", "x_1", "True", "None", "not", "lambda", "if", "b", "rb", "f",
+                               "_", "a1"};
+  const char* const after_names[] = {"", "]", ")", "}", ", b]", ": b}", ", {[1]}", "'x'", "\"y\"",
+                                     ": {[1]: 2}}", " for a in b]", "\xc3\xa9)", ".b)", "(1)]"};
+  differential_counts counts;
+  for (int i = 0; i < 1'000'000; ++i) {
+    std::string text;
+    if (random() % 3 == 0) {
+      text = "[({"[random() % 3];
+      text += std::string(random() % 3, ' ');
+      if (random() % 2) text += pick(numbers) + std::string(random() % 2, ' ') + ",  "[random() % 3];
+      text += std::string(random() % 3, ' ');
+      text += pick(names) + pick(after_names);
+    } else {
+      // Mostly as many closing parentheses as opening ones, sometimes one
+      // more or less.
+      const int outer = static_cast<int>(random() % 3), inner = static_cast<int>(random() % 3);
+      int closing = outer + inner;
+      if (random() % 4 == 0) closing += random() % 2 ? 1 : -1;
+      const auto parens = [&](int n, char paren) {
+        std::string p;
+        for (; n > 0; --n) p += std::string(1, paren) + std::string(random() % 2, ' ');
+        return p;
+      };
+      text = parens(outer, '(') + pick(signs) + parens(inner, '(') + pick(numbers) +
+             std::string(random() % 2, ' ') + parens(closing, ')') +
+             (random() % 3 ? "" : pick(opens) + pick(closes)) + pick(tails);
+    }
+    compare(text, counts);
+  }
+  EXPECT_EQ(counts.mismatches, 0u);
+  EXPECT_GT(counts.decided, 150'000u);
+  EXPECT_GT(counts.values, 50'000u);
 }
 
 // A long text can nest brackets beyond the reader's limit behind a shape

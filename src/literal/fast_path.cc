@@ -32,45 +32,80 @@ int hex_value(char c) { return is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
 // Hexadecimal digits that always fit one 64-bit word.
 constexpr std::size_t max_word_hex_digits = 16;
 
-// text -> [PREFIX] QUOTE {CHARACTER | '\\' CHARACTER} QUOTE
-// One short string or bytes literal and nothing after it: its value is its
-// decoded body, or no literal when an escape in it is malformed, as the
-// reader finds. Undecided: a formatted literal, a long (triple-quoted) one,
-// a line end, a NUL or a byte beyond ASCII in the body, an unterminated literal,
-// and anything after the closing quote (the next literal of a joined row,
-// an operator, a subscript, ...).
-fast_answer string_text(std::string_view text, std::string_view prefix,
-                        std::optional<field_value>& out) {
-  // A formatted string is an expression, left to the full reader.
-  const std::optional<string_prefix> p = read_string_prefix(prefix);
-  if (!p || p->formatted) return fast_answer::undecided;
-  const bool raw = p->raw, bytes = p->bytes;
-  const std::size_t open = prefix.size();
-  const char quote = text[open];
+bool is_space(char c) { return c == ' ' || c == '\t'; }
+
+// comment -> '#' {printable ASCII or tab}: no line end, which would start a
+// new logical line, and nothing the reader refuses in a comment.
+bool is_plain_comment(std::string_view text) {
+  if (text.empty() || text[0] != '#') return false;
+  for (char c : text.substr(1))
+    if (c != '\t' && (c < ' ' || c > '~')) return false;
+  return true;
+}
+
+// text -> literal {BLANK} {literal {BLANK}} [comment]
+// literal -> [PREFIX] QUOTE {CHARACTER | '\\' CHARACTER} QUOTE
+// Short string or bytes literals side by side, which join, and nothing else:
+// their joined value; no literal when an escape is malformed, when bytes
+// meet text, or when one of them is formatted (an expression that the
+// reader never converts; as the first leaf of a short text, nothing after
+// it can make the text a literal or reach a display). Undecided: a long
+// (triple-quoted) literal, a line end, a NUL or a byte beyond ASCII in a
+// body, an unterminated literal, and anything else after a closing quote
+// (an operator, a subscript, ...).
+fast_answer string_text(std::string_view text, std::optional<field_value>& out) {
   const std::size_t n = text.size();
-  std::size_t i = open + 1;
-  if (i + 1 < n && text[i] == quote && text[i + 1] == quote) return fast_answer::undecided;
+  std::string value;
+  bool any_bytes = false, any_text = false, formatted = false, malformed = false;
+  std::size_t pos = 0;  // where the next literal's prefix begins
   for (;;) {
-    if (i >= n) return fast_answer::undecided;
-    const char c = text[i];
-    if (c == quote) break;
-    if (c == '\\') {
-      if (i + 1 >= n) return fast_answer::undecided;
-      ++i;  // the backslash keeps the next character in the body
+    std::size_t open = pos;
+    while (open < n && is_letter(text[open])) ++open;
+    if (open >= n || (text[open] != '\'' && text[open] != '"')) {
+      // The first literal makes a short text no literal when it is formatted.
+      return formatted && n <= max_decided_length ? fast_answer::no_literal
+                                                  : fast_answer::undecided;
     }
-    const char kept = text[i];
-    if (kept == '\r' || kept == '\n' || kept == '\0' || static_cast<unsigned char>(kept) >= 0x80) {
-      return fast_answer::undecided;
+    const std::optional<string_prefix> p = read_string_prefix(text.substr(pos, open - pos));
+    if (!p) return fast_answer::undecided;
+    const char quote = text[open];
+    std::size_t i = open + 1;
+    if (i + 1 < n && text[i] == quote && text[i + 1] == quote) return fast_answer::undecided;
+    for (;;) {
+      if (i >= n) return fast_answer::undecided;
+      const char c = text[i];
+      if (c == quote) break;
+      if (c == '\\') {
+        if (i + 1 >= n) return fast_answer::undecided;
+        ++i;  // the backslash keeps the next character in the body
+      }
+      const char kept = text[i];
+      if (kept == '\r' || kept == '\n' || kept == '\0' || static_cast<unsigned char>(kept) >= 0x80) {
+        return fast_answer::undecided;
+      }
+      ++i;
     }
-    ++i;
+    (p->bytes ? any_bytes : any_text) = true;
+    if (p->formatted) {
+      formatted = true;  // its body is not read
+    } else if (!malformed) {
+      const std::optional<std::string> body =
+          decode_string_body(text.substr(open + 1, i - open - 1), p->raw, p->bytes);
+      if (body) {
+        value += *body;
+      } else {
+        malformed = true;
+      }
+    }
+    pos = i + 1;
+    while (pos < n && is_space(text[pos])) ++pos;
+    if (pos == n || is_plain_comment(text.substr(pos))) break;
   }
-  if (i + 1 != n) return fast_answer::undecided;
-  std::optional<std::string> body = decode_string_body(text.substr(open + 1, i - open - 1), raw, bytes);
-  if (!body) return fast_answer::no_literal;
-  if (bytes) {
-    out = field_value{bytes_value{std::move(*body)}};
+  if (formatted || malformed || (any_bytes && any_text)) return fast_answer::no_literal;
+  if (any_bytes) {
+    out = field_value{bytes_value{std::move(value)}};
   } else {
-    out = field_value{text_value{std::move(*body)}};
+    out = field_value{text_value{std::move(value)}};
   }
   return fast_answer::value;
 }
@@ -87,7 +122,7 @@ fast_answer word_text(std::string_view text, std::optional<field_value>& out) {
     return fast_answer::value;
   }
   // A quote makes the word a string prefix; a keyword may begin a tuple.
-  if (text[i] == '\'' || text[i] == '"') return string_text(text, word, out);
+  if (text[i] == '\'' || text[i] == '"') return string_text(text, out);
   if (keyword) return fast_answer::undecided;
   if (text.size() > max_decided_length) return fast_answer::undecided;
   // Whatever expression follows, the name is its first leaf: the name
@@ -234,17 +269,6 @@ std::string_view number_head(std::string_view text) {
   return text.substr(0, std::min(text.find_first_of(" \t)#"), text.size()));
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t'; }
-
-// comment -> '#' {printable ASCII or tab}: no line end, which would start a
-// new logical line, and nothing the reader refuses in a comment.
-bool is_plain_comment(std::string_view text) {
-  if (text.empty() || text[0] != '#') return false;
-  for (char c : text.substr(1))
-    if (c != '\t' && (c < ' ' || c > '~')) return false;
-  return true;
-}
-
 // wrapped -> {'(' {BLANK}} [('-'|'+') {BLANK} {'(' {BLANK}}] number {BLANK | ')'} [comment]
 // with as many closing parentheses as opening ones: a plain number in
 // parentheses, after one sign, or with blanks or a comment after it
@@ -332,7 +356,7 @@ fast_answer convert_fast(std::string_view text, std::optional<field_value>& out)
     const fast_answer answer = number_text(text, out);
     return answer == fast_answer::undecided ? wrapped_number(text, out) : answer;
   }
-  if (first == '\'' || first == '"') return string_text(text, {}, out);
+  if (first == '\'' || first == '"') return string_text(text, out);
   if (first == '+') return wrapped_number(text, out);
   if (first == '(') {
     const fast_answer answer = wrapped_number(text, out);

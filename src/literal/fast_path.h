@@ -34,11 +34,20 @@ inline constexpr std::size_t max_decided_length = 128;
 //   such a number directly followed by one of * / % @ & | ^ < > = ! ~:
 //     no literal;
 //   0x or 0X and hexadecimal digits, without underscores: an integer;
+//   [-] decimal digits (not led by 0), or 0x or 0X and hexadecimal digits,
+//     grouped by single underscores: an integer;
+//   a plain number in parentheses, after one sign, or with blanks or a
+//     comment after it: the number, negated by a minus;
+//   a bracket, then a name other than True, False and None, or a plain
+//     integer, a comma and such a name: no literal;
 //   a digit, then only digits and hyphens, one at least (a date): no literal;
 //   a text that begins with $, ? or a backquote: no literal;
-//   one string or bytes literal in single or double quotes, with a prefix
-//     of r, b, u or none, and nothing after it: its value, or no literal
-//     when an escape in it is malformed.
+//   string or bytes literals in single or double quotes, with a prefix of
+//     r, b, u or none, side by side with blanks between and nothing after
+//     them but blanks or a comment: their joined value, or no literal when
+//     an escape in one is malformed or bytes meet text;
+//   a text that begins with such literals, one of them formatted (f): no
+//     literal.
 // Anything else is undecided, and so is any text longer than
 // max_decided_length that is not a plain number or word. Never throws: a
 // text this short cannot nest brackets beyond the reader's limit, and none

@@ -35,10 +35,21 @@ TEST(FastStrings, Table) {
       {"'\\x4'", fast_answer::no_literal, ""},
       {"'\\N{NO SUCH NAME}'", fast_answer::no_literal, ""},
       {"b'\\u0041'", fast_answer::value, "bytes b'\\\\u0041'"},
-      {"f'{x}'", fast_answer::undecided, ""},
+      {"f'{x}'", fast_answer::no_literal, ""},
+      {"rf'{x}'[0]", fast_answer::no_literal, ""},
+      {"'a' f'{x}' + 1", fast_answer::no_literal, ""},
+      {"'x' 'y'", fast_answer::value, "text 'xy'"},
+      {"u'x'\tR'\\d' \"z\" # joined", fast_answer::value, "text 'x\\\\dz'"},
+      {"b'x' B'y'", fast_answer::value, "bytes b'xy'"},
+      {"'x' b'y'", fast_answer::no_literal, ""},
+      {"'\\x4' 'y'", fast_answer::no_literal, ""},
+      {"'x' ", fast_answer::value, "text 'x'"},
       {"ub'x'", fast_answer::undecided, ""},
       {"'''x'''", fast_answer::undecided, ""},
-      {"'x' 'y'", fast_answer::undecided, ""},
+      {"'x' 'y", fast_answer::undecided, ""},
+      {"'x' + 'y'", fast_answer::undecided, ""},
+      {"'x' \f'y'", fast_answer::undecided, ""},
+      {"'x' # \xC3\xA9", fast_answer::undecided, ""},
       {"'x'[0]", fast_answer::undecided, ""},
       {"'x", fast_answer::undecided, ""},
       {"'x\\'", fast_answer::undecided, ""},
@@ -72,7 +83,10 @@ TEST(FastStrings, AgreeWithFullReaderOnGeneratedLiterals) {
       "\\ud800", "\\N{BULLET}", "\\N{bullet}", "\\N{NO SUCH}", "\\N{", "\\q", "{", "}", "#",
       "\\", "\\\r\n", "\n", "\xC3\xA9", "\x7F", "\x01", "_x0041_", std::string(1, '\0')};
   const std::vector<std::string> tails = {"", "", "", "", " ", "'", " 'b'", "[0]", "+'c'",
-                                          ".upper()", ",", "#", "\n", "x", "\\"};
+                                          ".upper()", ",", "#", "\n", "x", "\\", " f'x'",
+                                          "\tb'y'", "u'c' # d", " rb'\\x'", " f'{' ", "'\\q'",
+                                          " 'e'  'g'\t", " '\\x4' 'h'", " 'i", "# \xC3\xA9",
+                                          " 'j' + 1", " ''' '", "\f'k'", "ub'l'"};
   std::mt19937_64 random(42);
   auto pick = [&](const std::vector<std::string>& v) -> const std::string& {
     return v[random() % v.size()];

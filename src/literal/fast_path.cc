@@ -91,10 +91,12 @@ fast_answer string_text(std::string_view text, std::optional<field_value>& out) 
     } else if (!malformed) {
       const std::optional<std::string> body =
           decode_string_body(text.substr(open + 1, i - open - 1), p->raw, p->bytes);
-      if (body) {
-        value += *body;
-      } else {
+      if (!body) {
         malformed = true;
+      } else if (value.empty()) {
+        value = std::move(*body);
+      } else {
+        value += *body;
       }
     }
     pos = i + 1;
@@ -156,41 +158,47 @@ bool is_plain_hex(std::string_view text) {
   return true;
 }
 
-// digit_run -> DIGIT {['_'] DIGIT}, with an underscore at least: the whole of
-// `digits`.
+// digit_run -> DIGIT {['_'] DIGIT}: the whole of `digits`.
 template <class Digit>
-bool is_underscored_run(std::string_view digits, Digit digit) {
+bool is_digit_run(std::string_view digits, Digit digit) {
   if (digits.empty() || !digit(digits.front()) || !digit(digits.back())) return false;
-  bool underscore = false;
   for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (digits[i] == '_') {
-      if (!digit(digits[i + 1])) return false;  // 1__0; the last one is a digit
-      underscore = true;
-    } else if (!digit(digits[i])) {
-      return false;
-    }
+    // An underscore is never last, so a character follows it.
+    if (digits[i] == '_' ? !digit(digits[i + 1]) : !digit(digits[i])) return false;
   }
-  return underscore;
+  return true;
 }
 
-// underscored -> ['-'] NONZERO digit_run | '0' ('x'|'X') ['_'] hex_digit_run
-// An integer grouped by underscores (1_000_000, 0x_dead_beef), read by the
-// same conversions as the reader's.
-fast_answer underscored_integer(std::string_view text, std::optional<field_value>& out) {
-  if (text.size() >= 3 && text[0] == '0' && (text[1] | 0x20) == 'x') {
-    std::string_view hex = text.substr(2);
-    if (hex[0] == '_') hex.remove_prefix(1);
-    const bool plain = hex.find('_') == std::string_view::npos;
-    const bool grouped = plain ? !hex.empty() && std::all_of(hex.begin(), hex.end(), is_hex)
-                               : is_underscored_run(hex, is_hex);
-    if (!grouped) return fast_answer::undecided;
-    out = field_value{integer_value{false, hex_digits(hex, 16), true}};
-    return fast_answer::value;
-  }
+// integer -> ['-'] '0' ('x'|'X'|'o'|'O'|'b'|'B') ['_'] digit_run
+//          | ['-'] DIGIT {DIGIT | '_'}
+// A text of this alphabet is one integer token or none: the reader refuses
+// 0b102, 0o8, 0x1g, 1__000 and 0_7 whole, and no letter after a base prefix
+// can make the token a float or an imaginary.
+fast_answer integer_token(std::string_view text, std::optional<field_value>& out) {
   const bool negative = text[0] == '-';
   const std::string_view number = text.substr(negative ? 1 : 0);
-  if (number.empty() || number[0] == '0' || !is_underscored_run(number, is_digit))
-    return fast_answer::undecided;
+  if (number.empty() || !is_digit(number[0])) return fast_answer::undecided;
+  const char prefix = number.size() >= 2 && number[0] == '0' ? static_cast<char>(number[1] | 0x20) : 0;
+  if (prefix == 'x' || prefix == 'o' || prefix == 'b') {
+    if (!std::all_of(number.begin(), number.end(), is_word)) return fast_answer::undecided;
+    const int base = prefix == 'x' ? 16 : prefix == 'o' ? 8 : 2;
+    const auto digit = [base](char c) { return base == 16 ? is_hex(c) : c >= '0' && c < '0' + base; };
+    std::string_view digits = number.substr(2);
+    if (!digits.empty() && digits[0] == '_') digits.remove_prefix(1);
+    if (!is_digit_run(digits, digit)) return fast_answer::no_literal;
+    std::string hex = hex_digits(digits, base);
+    const bool sign = negative && hex != "0";
+    out = field_value{integer_value{sign, std::move(hex), true}};
+    return fast_answer::value;
+  }
+  if (number.find_first_not_of("0123456789_") != std::string_view::npos) return fast_answer::undecided;
+  if (!is_digit_run(number, is_digit)) return fast_answer::no_literal;
+  if (number[0] == '0') {
+    // Leading zeros only in a zero.
+    if (number.find_first_not_of("0_") != std::string_view::npos) return fast_answer::no_literal;
+    out = field_value{integer_value{false, "0"}};
+    return fast_answer::value;
+  }
   out = field_value{integer_value{negative, integer_digits(number, 10)}};
   return fast_answer::value;
 }
@@ -241,7 +249,7 @@ fast_answer number_text(std::string_view text, std::optional<field_value>& out) 
       }
       return fast_answer::value;
     }
-    return underscored_integer(text, out);
+    return integer_token(text, out);
   }
   const std::string_view number = text.substr(begin);
   if (is_float) {
@@ -344,6 +352,18 @@ fast_answer bracketed(std::string_view text) {
   return fast_answer::no_literal;
 }
 
+// sum -> number ('+'|'-') DIGITS: an operation whose right side is no
+// imaginary (1+2), never a literal.
+fast_answer integer_sum(std::string_view text) {
+  const std::size_t sign = text.find_first_of("+-", 1);
+  if (sign == std::string_view::npos || sign + 1 == text.size() ||
+      text.find_first_not_of("0123456789", sign + 1) != std::string_view::npos)
+    return fast_answer::undecided;
+  std::optional<field_value> left;
+  return number_text(text.substr(0, sign), left) == fast_answer::value ? fast_answer::no_literal
+                                                                         : fast_answer::undecided;
+}
+
 }  // namespace
 
 fast_answer convert_fast(std::string_view text, std::optional<field_value>& out) {
@@ -353,8 +373,14 @@ fast_answer convert_fast(std::string_view text, std::optional<field_value>& out)
   if (first == '$' || first == '?' || first == '`') return fast_answer::no_literal;
   if (is_letter(first) || first == '_') return word_text(text, out);
   if (is_digit(first) || first == '-' || first == '.') {
-    const fast_answer answer = number_text(text, out);
-    return answer == fast_answer::undecided ? wrapped_number(text, out) : answer;
+    fast_answer answer = number_text(text, out);
+    if (answer != fast_answer::undecided) return answer;
+    // A sign of a sign is no number (--7, -+1), whatever follows.
+    if (first == '-' && text.size() >= 2 && (text[1] == '-' || text[1] == '+') &&
+        text.size() <= max_decided_length)
+      return fast_answer::no_literal;
+    answer = wrapped_number(text, out);
+    return answer == fast_answer::undecided ? integer_sum(text) : answer;
   }
   if (first == '\'' || first == '"') return string_text(text, out);
   if (first == '+') return wrapped_number(text, out);

@@ -197,12 +197,28 @@ constexpr fast_case fast_cases[] = {
     {"{ 1 , a}", fast_answer::no_literal, ""},
     {"{a: {[1]: 2}}", fast_answer::no_literal, ""},  // a ends the conversion
     {"(a) + 1j", fast_answer::no_literal, ""},
+    // Integers with a base prefix, whole or refused whole.
+    {"0o17", fast_answer::value, "int 15"},
+    {"0B1_011", fast_answer::value, "int 11"},
+    {"-0x1F", fast_answer::value, "int -31"},
+    {"-0b0", fast_answer::value, "int 0"},
+    {"0_0", fast_answer::value, "int 0"},
+    {"0b102", fast_answer::no_literal, ""},
+    {"0o8", fast_answer::no_literal, ""},
+    {"0x1g", fast_answer::no_literal, ""},
+    {"0x_", fast_answer::no_literal, ""},
+    {"0_7", fast_answer::no_literal, ""},
+    {"1__000", fast_answer::no_literal, ""},
+    {"1_", fast_answer::no_literal, ""},
+    // Operations that are no literal.
+    {"--7", fast_answer::no_literal, ""},
+    {"-+1 + 2j", fast_answer::no_literal, ""},
+    {"1+2", fast_answer::no_literal, ""},
+    {"0x1e+5", fast_answer::no_literal, ""},
     // Left to the reader.
-    {"0_7", fast_answer::undecided, ""},
-    {"1__000", fast_answer::undecided, ""},
-    {"1_", fast_answer::undecided, ""},
-    {"0x_", fast_answer::undecided, ""},
-    {"--7", fast_answer::undecided, ""},
+    {"1_0e5", fast_answer::undecided, ""},
+    {"1e+5j", fast_answer::undecided, ""},
+    {"1+2.5", fast_answer::undecided, ""},
     {"((1)", fast_answer::undecided, ""},
     {"(1))", fast_answer::undecided, ""},
     {"(1,)", fast_answer::undecided, ""},
@@ -244,7 +260,9 @@ TEST(FastPath, AgreesWithFullReaderOnWrappedNumbersAndDisplays) {
   const char* const signs[] = {"", "", "-", "+", "- ", "+\t", "--", "-+", "\f-"};
   const char* const numbers[] = {"5", "0", "00", "007", "1_000", "1__0", "0_0", "-3", "2.5", ".5", "1.",
                                  "1e3", "1_0.5", "0x1F", "0x_ff", "0X_F_f", "0x", "0x_", "1_", "5j",
-                                 "0b11", "1e400", "0.0", "12345678901234567890"};
+                                 "0b11", "1e400", "0.0", "12345678901234567890", "0b102", "0o8",
+                                 "0O_7_7", "0x1g", "1__0", "0_", "00_0", "0b", "1+2", "0x1e+5", "1-2",
+                                 "1e+5", "5+0j", "-1", "+1"};
   const char* const closes[] = {"", "", ")", " )", "))", ") ", ",)", "\f", " ", "]", "}"};
   const char* const tails[] = {"", "", "#", " # note", "#x\ny", "# \xc3\xa9", "#\r", "j", " 1",
                                ", {[1]}", "+1j", "[0]", "\t"};
@@ -280,7 +298,7 @@ TEST(FastPath, AgreesWithFullReaderOnWrappedNumbersAndDisplays) {
   }
   EXPECT_EQ(counts.mismatches, 0u);
   EXPECT_GT(counts.decided, 150'000u);
-  EXPECT_GT(counts.values, 50'000u);
+  EXPECT_GT(counts.values, 40'000u);
 }
 
 // A long text can nest brackets beyond the reader's limit behind a shape

@@ -187,14 +187,20 @@ std::optional<field_value> convert_field_full(std::string_view text, const field
   return converter(buffers.tree, place).convert(buffers.tree.root);
 }
 
-std::optional<field_value> convert_field(std::string_view text, const field_place* place) {
-  std::optional<field_value> fast;
-  switch (convert_fast(text, fast)) {
-    case fast_answer::value: return fast;
-    case fast_answer::no_literal: return std::nullopt;
+void convert_field(std::string_view text, const field_place* place,
+                   std::optional<field_value>& out) {
+  switch (convert_fast(text, out)) {
+    case fast_answer::value: return;
+    case fast_answer::no_literal: out.reset(); return;
     case fast_answer::undecided: break;
   }
-  return convert_field_full(text, place);
+  out = convert_field_full(text, place);
+}
+
+std::optional<field_value> convert_field(std::string_view text, const field_place* place) {
+  std::optional<field_value> value;
+  convert_field(text, place, value);
+  return value;
 }
 
 }  // namespace literal

@@ -17,4 +17,10 @@ namespace literal {
 std::optional<field_value> convert_field(std::string_view text,
                                          const field_place* place = nullptr);
 
+// The same into `out`, whose value from an earlier field is replaced: a
+// caller that converts field after field into the same slots keeps their
+// storage instead of building and moving a new value for each.
+void convert_field(std::string_view text, const field_place* place,
+                   std::optional<field_value>& out);
+
 }  // namespace literal

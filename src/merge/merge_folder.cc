@@ -123,18 +123,23 @@ void read_csv_file(xlsx::sheet_writer sheet, const fs::path& path, std::string_v
   csv_reader reader(name);
 
   auto append_record = [&] {
-    buffers.fields.clear();
+    // The slots of the last record are kept, and with them the storage of
+    // their values.
+    buffers.fields.resize(reader.field_count());
     field_place place{name, reader.record_line(), 0, {}};
     for (std::size_t i = 0; i < reader.field_count(); ++i) {
       place.field = i + 1;
       place.text = reader.field(i);
+      converted_field& slot = buffers.fields[i];
+      slot.text = place.text;
       // A float in the form the writer would give its value goes out as it
       // came in; converting it there and back would make the same text.
-      if (xlsx::is_shortest_number(place.text)) {
-        buffers.fields.push_back({std::nullopt, place.text, true});
+      slot.shortest_number = xlsx::is_shortest_number(place.text);
+      if (slot.shortest_number) {
+        slot.value.reset();
         continue;
       }
-      buffers.fields.push_back({literal::convert_field(place.text, &place), place.text});
+      literal::convert_field(place.text, &place, slot.value);
     }
     append_row(sheet, buffers.fields, name, reader.record_line());
   };

@@ -4,6 +4,7 @@
 #include "literal/fast_path.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -43,6 +44,15 @@ bool is_plain_comment(std::string_view text) {
   return true;
 }
 
+// The bytes that end a run of ordinary characters in a short string body:
+// the quotes, the backslash, and what leaves the body to the reader.
+constexpr std::array<bool, 256> stops_body_run = [] {
+  std::array<bool, 256> stops{};
+  for (unsigned char c : {'\'', '"', '\\', '\r', '\n', '\0'}) stops[c] = true;
+  for (int c = 0x80; c < 256; ++c) stops[c] = true;
+  return stops;
+}();
+
 // text -> literal {BLANK} {literal {BLANK}} [comment]
 // literal -> [PREFIX] QUOTE {CHARACTER | '\\' CHARACTER} QUOTE
 // Short string or bytes literals side by side, which join, and nothing else:
@@ -62,7 +72,7 @@ fast_answer string_text(std::string_view text, std::optional<field_value>& out) 
     std::size_t open = pos;
     while (open < n && is_letter(text[open])) ++open;
     if (open >= n || (text[open] != '\'' && text[open] != '"')) {
-      // The first literal makes a short text no literal when it is formatted.
+      // A formatted literal among the first makes a short text no literal.
       return formatted && n <= max_decided_length ? fast_answer::no_literal
                                                   : fast_answer::undecided;
     }
@@ -72,6 +82,7 @@ fast_answer string_text(std::string_view text, std::optional<field_value>& out) 
     std::size_t i = open + 1;
     if (i + 1 < n && text[i] == quote && text[i + 1] == quote) return fast_answer::undecided;
     for (;;) {
+      while (i < n && !stops_body_run[static_cast<unsigned char>(text[i])]) ++i;
       if (i >= n) return fast_answer::undecided;
       const char c = text[i];
       if (c == quote) break;

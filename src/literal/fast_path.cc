@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "literal/char_class.h"
 #include "literal/number.h"
 #include "literal/parser.h"
 #include "literal/string_literal.h"
@@ -21,14 +22,6 @@ namespace {
 // fewer levels than it has characters.
 static_assert(max_decided_length < max_nesting,
               "a decided text could nest brackets beyond the reader's limit");
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_word(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
-bool is_hex(char c) {
-  return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
-}
-int hex_value(char c) { return is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
 
 // Hexadecimal digits that always fit one 64-bit word.
 constexpr std::size_t max_word_hex_digits = 16;
@@ -126,7 +119,7 @@ fast_answer string_text(std::string_view text, std::optional<field_value>& out) 
 // text -> NAME [rest]   (NAME begins the text)
 fast_answer word_text(std::string_view text, std::optional<field_value>& out) {
   std::size_t i = 1;
-  while (i < text.size() && is_word(text[i])) ++i;
+  while (i < text.size() && is_name_char(text[i])) ++i;
   const std::string_view word = text.substr(0, i);
   const bool keyword = word == "True" || word == "False" || word == "None";
   if (i == text.size()) {
@@ -165,7 +158,7 @@ bool is_date_like(std::string_view text) {
 bool is_plain_hex(std::string_view text) {
   if (text.size() < 3 || text[0] != '0' || (text[1] | 0x20) != 'x') return false;
   for (char c : text.substr(2))
-    if (!is_hex(c)) return false;
+    if (!is_hex_digit(c)) return false;
   return true;
 }
 
@@ -191,9 +184,9 @@ fast_answer integer_token(std::string_view text, std::optional<field_value>& out
   if (number.empty() || !is_digit(number[0])) return fast_answer::undecided;
   const char prefix = number.size() >= 2 && number[0] == '0' ? static_cast<char>(number[1] | 0x20) : 0;
   if (prefix == 'x' || prefix == 'o' || prefix == 'b') {
-    if (!std::all_of(number.begin(), number.end(), is_word)) return fast_answer::undecided;
+    if (!std::all_of(number.begin(), number.end(), is_name_char)) return fast_answer::undecided;
     const int base = prefix == 'x' ? 16 : prefix == 'o' ? 8 : 2;
-    const auto digit = [base](char c) { return base == 16 ? is_hex(c) : c >= '0' && c < '0' + base; };
+    const auto digit = [base](char c) { return base == 16 ? is_hex_digit(c) : c >= '0' && c < '0' + base; };
     std::string_view digits = number.substr(2);
     if (!digits.empty() && digits[0] == '_') digits.remove_prefix(1);
     if (!is_digit_run(digits, digit)) return fast_answer::no_literal;
@@ -251,7 +244,7 @@ fast_answer number_text(std::string_view text, std::optional<field_value>& out) 
         // A short code such as 0x1F: its decimal digits at once, from one
         // machine word, rather than its hex digits now and decimal later.
         std::uint64_t value = 0;
-        for (char c : hex) value = value << 4 | static_cast<std::uint64_t>(hex_value(c));
+        for (char c : hex) value = value << 4 | static_cast<std::uint64_t>(hex_digit_value(c));
         char decimal[20];
         char* end = std::to_chars(decimal, decimal + sizeof decimal, value).ptr;
         out = field_value{integer_value{false, std::string(+decimal, end)}};
@@ -355,7 +348,7 @@ fast_answer bracketed(std::string_view text) {
   }
   if (i >= n || !(is_letter(text[i]) || text[i] == '_')) return fast_answer::undecided;
   const std::size_t start = i;
-  while (i < n && is_word(text[i])) ++i;
+  while (i < n && is_name_char(text[i])) ++i;
   const std::string_view word = text.substr(start, i - start);
   if (word == "True" || word == "False" || word == "None") return fast_answer::undecided;
   if (i < n && (text[i] == '\'' || text[i] == '"' || static_cast<unsigned char>(text[i]) >= 0x80))

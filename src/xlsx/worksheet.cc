@@ -103,7 +103,7 @@ status worksheet::check_cell() {
   return status::ok;
 }
 
-std::size_t worksheet::cell_reference(std::string& out, char* head) {
+std::size_t worksheet::cell_reference(std::string& out, char* head, std::string_view attributes) {
   if (!row_written_) {
     out += "<row r=\"";
     out.append(row_digits_, row_digits_size_);
@@ -111,8 +111,18 @@ std::size_t worksheet::cell_reference(std::string& out, char* head) {
     row_written_ = true;
   }
   ++columns_;
-  std::memcpy(head, "<c r=\"", 6);
-  std::size_t n = 6 + column_letters(columns_, head + 6);
+  // The reference comes last: after the previous row's cell of the same
+  // column, the whole head up to the row's last digit repeats, which
+  // deflate keeps in one match.
+  head[0] = '<';
+  head[1] = 'c';
+  std::size_t n = 2;
+  assert(n + attributes.size() + 4 + 3 + sizeof row_digits_ + 1 <= cell_head_room);  // 3: "XFD"
+  std::memcpy(head + n, attributes.data(), attributes.size());
+  n += attributes.size();
+  std::memcpy(head + n, " r=\"", 4);
+  n += 4;
+  n += column_letters(columns_, head + n);
   std::memcpy(head + n, row_digits_, sizeof row_digits_);  // the digits and room to spare
   n += row_digits_size_;
   head[n++] = '"';
@@ -122,18 +132,19 @@ std::size_t worksheet::cell_reference(std::string& out, char* head) {
 // Cells are put together in a small buffer and appended at once: one
 // append per cell instead of five or seven.
 
-void worksheet::open_cell(std::string& out, std::string_view rest) {
+void worksheet::open_cell(std::string& out, std::string_view attributes, std::string_view rest) {
   char head[cell_head_room];
-  const std::size_t n = cell_reference(out, head);
+  const std::size_t n = cell_reference(out, head, attributes);
   assert(rest.size() <= sizeof head - n);
   std::memcpy(head + n, rest.data(), rest.size());
   out.append(head, n + rest.size());
 }
 
-void worksheet::value_cell(std::string& out, std::string_view open, std::string_view value) {
+void worksheet::value_cell(std::string& out, std::string_view attributes, std::string_view open,
+                           std::string_view value) {
   constexpr std::string_view close = "</v></c>";
   char head[cell_head_room];
-  std::size_t n = cell_reference(out, head);
+  std::size_t n = cell_reference(out, head, attributes);
   assert(open.size() + value.size() + close.size() <= sizeof head - n);
   std::memcpy(head + n, open.data(), open.size());
   n += open.size();
@@ -159,11 +170,11 @@ status worksheet::add_number(double value) {
   if (!std::isfinite(value)) {
     // Outside the contract, and no number any reader takes: kept as text
     // ("inf", "-inf", "nan") rather than a corrupt file.
-    open_cell(out, " t=\"inlineStr\"><is><t>");
+    open_cell(out, " t=\"inlineStr\"", "><is><t>");
     out.append(digits, n);
     out += "</t></is></c>";
   } else {
-    value_cell(out, "><v>", {digits, n});
+    value_cell(out, "", "><v>", {digits, n});
   }
   if (measuring_) widths_.note(columns_, general_number_width(std::string_view(digits, n)));
   written();
@@ -179,9 +190,9 @@ status worksheet::add_integer(bool negative, std::string_view digits) {
   // The digits as they are: a reader takes them for the same double that
   // add_number would write in its shortest form.
   if (digits.size() < long_integer_digits) {
-    value_cell(out, minus ? "><v>-"sv : "><v>"sv, digits);
+    value_cell(out, "", minus ? "><v>-"sv : "><v>"sv, digits);
   } else {
-    value_cell(out, minus ? " s=\"1\"><v>-"sv : " s=\"1\"><v>"sv, digits);
+    value_cell(out, " s=\"1\"", minus ? "><v>-"sv : "><v>"sv, digits);
   }
   if (measuring_) widths_.note(columns_, digits.size() + minus);
   written();
@@ -192,7 +203,7 @@ status worksheet::add_shortest_number(std::string_view text) {
   assert(is_shortest_number(text));
   if (status s = check_cell(); s != status::ok) return s;
   // The text is what add_number would format: no double in between.
-  value_cell(stream_.buffer(), "><v>", text);
+  value_cell(stream_.buffer(), "", "><v>", text);
   if (measuring_) widths_.note(columns_, general_number_width(text));
   written();
   return status::ok;
@@ -201,7 +212,7 @@ status worksheet::add_shortest_number(std::string_view text) {
 status worksheet::add_boolean(bool value) {
   if (status s = check_cell(); s != status::ok) return s;
   std::string& out = stream_.buffer();
-  open_cell(out, value ? " t=\"b\"><v>1</v></c>"sv : " t=\"b\"><v>0</v></c>"sv);
+  open_cell(out, " t=\"b\"", value ? "><v>1</v></c>"sv : "><v>0</v></c>"sv);
   if (measuring_) widths_.note(columns_, value ? 4 : 5);  // TRUE, FALSE
   written();
   return status::ok;
@@ -216,9 +227,9 @@ status worksheet::add_text(std::string_view utf8) {
     char digits[16];
     const std::size_t n = std::to_chars(digits, digits + sizeof digits, *index).ptr - digits;
     // The style belongs to the cell, so a shared text has it too.
-    value_cell(out, scan.line_break ? " s=\"2\" t=\"s\"><v>"sv : " t=\"s\"><v>"sv, {digits, n});
+    value_cell(out, scan.line_break ? " s=\"2\" t=\"s\""sv : " t=\"s\""sv, "><v>", {digits, n});
   } else {
-    open_cell(out, scan.line_break ? " s=\"2\" t=\"inlineStr\"><is>"sv : " t=\"inlineStr\"><is>"sv);
+    open_cell(out, scan.line_break ? " s=\"2\" t=\"inlineStr\""sv : " t=\"inlineStr\""sv, "><is>");
     append_t_element(out, utf8, scan);
     out += "</is></c>";
   }

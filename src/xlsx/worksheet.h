@@ -70,12 +70,13 @@ class worksheet {
   // Room for a cell's reference, attributes and a short value: the
   // longest number has 24 characters.
   static constexpr std::size_t cell_head_room = 80;
-  // Writes "<c r=\"REF\"" for the next column to `head` and returns its
-  // length; opens the row element in `out` first at the row's first cell.
-  std::size_t cell_reference(std::string& out, char* head);
-  // Starts a cell in the next column: "<c r=\"REF\"" and `rest` (such as
-  // " t=\"b\">"), after the row element at the row's first cell.
-  void open_cell(std::string& out, std::string_view rest);
+  // Writes "<c", `attributes` (such as " t=\"s\"") and " r=\"REF\"" for
+  // the next column to `head` and returns its length; opens the row element
+  // in `out` first at the row's first cell.
+  std::size_t cell_reference(std::string& out, char* head, std::string_view attributes);
+  // Starts a cell in the next column: its head as cell_reference writes it,
+  // then `rest` (such as "><is>").
+  void open_cell(std::string& out, std::string_view attributes, std::string_view rest);
   // After each append: a full buffer becomes a piece, the measured rows
   // getting their head first.
   void written() {
@@ -85,9 +86,10 @@ class worksheet {
   // Puts the part's head, with the measured columns' widths, in front of
   // the held rows and stops measuring.
   void end_measuring();
-  // A whole cell with a short value: as open_cell(out, open), then the
-  // value and "</v></c>".
-  void value_cell(std::string& out, std::string_view open, std::string_view value);
+  // A whole cell with a short value: as open_cell(out, attributes, open),
+  // then the value and "</v></c>".
+  void value_cell(std::string& out, std::string_view attributes, std::string_view open,
+                  std::string_view value);
 
   std::string title_;
   std::string key_;

@@ -76,7 +76,7 @@ std::string rows(std::size_t size) {
   for (int r = 1; s.size() < size; ++r) {
     const std::string n = std::to_string(r);
     s += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + std::to_string(r * 7919 % 1000) +
-         "</v></c><c r=\"B" + n + "\" t=\"s\"><v>" + std::to_string(r % 37) + "</v></c></row>";
+         "</v></c><c t=\"s\" r=\"B" + n + "\"><v>" + std::to_string(r % 37) + "</v></c></row>";
   }
   s.resize(size);
   return s;

@@ -8,8 +8,8 @@
 //
 //   deflate_levels FILE [PIECE_KIB] [RUNS] [VARIANT]
 //
-// 256 KiB and 3 runs by default; VARIANT (zlib-1 ... zlib-6, isal-0 ...
-// isal-3) runs that one alone, for instance under callgrind to count its
+// 256 KiB and 3 runs by default; VARIANT (zlib-1 ... zlib-6, thorough,
+// isal-0 ... isal-3) runs that one alone, for instance under callgrind to count its
 // instructions (see compress_all).
 //
 // Each variant's output is inflated again and compared with the input, so a
@@ -25,6 +25,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,16 +52,26 @@ void die(const char* what) {
   std::exit(1);
 }
 
-piece_function zlib_pieces(int level) {
+// zlib_pieces(level, tuning): deflateTune's four numbers, or none.
+struct zlib_tuning {
+  int good_length, max_lazy, nice_length, max_chain;
+};
+
+piece_function zlib_pieces(int level, std::optional<zlib_tuning> tuning = std::nullopt) {
   std::shared_ptr<z_stream> z(new z_stream, [](z_stream* p) {
     deflateEnd(p);
     delete p;
   });
   std::memset(z.get(), 0, sizeof *z);
   if (deflateInit2(z.get(), level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) die("deflateInit2");
-  return [z](const unsigned char* data, std::size_t size, char* out,
+  return [z, tuning](const unsigned char* data, std::size_t size, char* out,
                     std::size_t room) {
     deflateReset(z.get());
+    // A reset restores the level's own tuning.
+    if (tuning && deflateTune(z.get(), tuning->good_length, tuning->max_lazy, tuning->nice_length,
+                              tuning->max_chain) != Z_OK) {
+      die("deflateTune");
+    }
     z->next_in = const_cast<unsigned char*>(data);
     z->avail_in = static_cast<uInt>(size);
     z->next_out = reinterpret_cast<Bytef*>(out);
@@ -194,6 +205,9 @@ int main(int argc, char** argv) {
   for (int level = 1; level <= 6; ++level) {
     variants.push_back({"zlib-" + std::to_string(level), [level] { return zlib_pieces(level); }});
   }
+  // The workbook writer's thorough setting (deflate_codec.cc), given to one
+  // piece in five beside the fast codec.
+  variants.push_back({"thorough", [] { return zlib_pieces(5, zlib_tuning{32, 64, 128, 16}); }});
 #ifdef BENCH_WITH_ISAL
   for (int level = 0; level <= 3; ++level) {
     variants.push_back({"isal-" + std::to_string(level), [level] { return isal_pieces(level); }});
@@ -202,7 +216,7 @@ int main(int argc, char** argv) {
 
   if (!only.empty()) {
     std::erase_if(variants, [&](const variant& v) { return v.name != only; });
-    if (variants.empty()) die("no such variant (zlib-1 ... zlib-6, isal-0 ... isal-3)");
+    if (variants.empty()) die("no such variant (zlib-1 ... zlib-6, thorough, isal-0 ... isal-3)");
   }
 
   std::printf("%s: %.2f MB in pieces of %zu KiB; CPU time of one thread, best of %d runs\n\n",

@@ -17,36 +17,48 @@ namespace xlsx {
 
 namespace {
 
-// The levels, from bench/levels.sh: the 162 MB worksheet of the "mixed"
-// corpus in 256 KiB pieces, its size compressed, and the instructions
-// (callgrind) that the compression took. The rest of a run, which makes
-// the XML on the other thread, takes about 5.1 G instructions.
+// The levels, from bench/levels.sh and bench/deflate_levels: the 162 MB
+// worksheet of the "mixed" corpus in 256 KiB pieces, its size compressed,
+// and the CPU time of one thread (the XML itself takes about 0.6 s).
 //
-//   level    size     instructions      level    size     instructions
-//   zlib 1   35.0 MB   7.8 G            ISA-L 0  39.8 MB   1.7 G
-//   zlib 2   32.8 MB   7.9 G            ISA-L 1  32.4 MB   1.8 G
-//   zlib 3   31.2 MB   9.2 G            ISA-L 2  32.4 MB   1.8 G
-//   zlib 4   29.2 MB  12.2 G            ISA-L 3  31.3 MB   4.6 G
-//   zlib 5   27.7 MB  14.9 G
-//   zlib 6   27.4 MB  21.6 G
+//   level    size     CPU s             level    size     CPU s
+//   zlib 1   36.3 MB  0.89              ISA-L 0  39.8 MB  0.32
+//   zlib 2   33.1 MB  0.93              ISA-L 1  32.7 MB  0.32
+//   zlib 3   30.7 MB  1.33              ISA-L 2  32.7 MB  0.32
+//   zlib 4   29.2 MB  1.21              ISA-L 3  30.4 MB  0.56
+//   zlib 5   27.0 MB  1.65              thorough 25.8 MB  1.55
+//   zlib 6   26.7 MB  3.10
 //
-// ISA-L 3: its work stays below that of the thread that makes the XML, so
-// it costs no time on two idle cores, for a file 3.6% smaller than level
-// 1 (on the other corpora 2% to 4%). zlib 2: with zlib the compression is
-// the longer of the two threads' work, and level 3 would add a sixth to
-// it for 5%; zlib's lazy levels (4 and up) compress far better but cost
-// half as much again and more.
+// ISA-L 3: with the XML on the other thread it costs little time on two
+// cores. zlib 2: with zlib alone the compression is the longer of the two
+// threads' work, and level 3 would add a sixth to it for 5%.
+//
+// The thorough setting is zlib's lazy matching with a search of 16 earlier
+// places, enough to reach the same column in the row before (the longest
+// match in a worksheet: a cell's head up to the row number) in a table of
+// ten or so columns. A longer search barely helps (32 places: 25.6 MB) and
+// a shorter one misses it (12: 25.9 MB, 8: 28.3 MB); level 6 searches
+// 128 places but gives up early on a short match, and is larger at twice
+// the time.
 constexpr int zlib_level = 2;
+constexpr int zlib_thorough_level = 5;
+struct zlib_tuning {
+  int good_length;  // a match this long shortens the search to a quarter
+  int max_lazy;     // a match this long is taken without looking one byte on
+  int nice_length;  // a match this long ends the search
+  int max_chain;    // the most earlier places looked at
+};
+constexpr zlib_tuning zlib_thorough_tuning = {32, 64, 128, 16};
 #ifdef CSVMERGE_WITH_ISAL
 constexpr int isal_level = 3;
 #endif
 
 class zlib_deflater final : public deflater {
  public:
-  zlib_deflater() {
+  explicit zlib_deflater(bool thorough) : thorough_(thorough) {
     std::memset(&z_, 0, sizeof z_);
-    const int rc = deflateInit2(&z_, zlib_level, Z_DEFLATED, raw_window_bits, memory_level,
-                                Z_DEFAULT_STRATEGY);
+    const int rc = deflateInit2(&z_, thorough ? zlib_thorough_level : zlib_level, Z_DEFLATED,
+                                raw_window_bits, memory_level, Z_DEFAULT_STRATEGY);
     if (rc != Z_OK) fail(rc);
   }
   ~zlib_deflater() override { deflateEnd(&z_); }
@@ -56,6 +68,12 @@ class zlib_deflater final : public deflater {
   std::string_view compress(std::string_view data, bool last) override {
     int rc = deflateReset(&z_);
     if (rc != Z_OK) fail(rc);
+    if (thorough_) {
+      // A reset restores the level's own tuning.
+      const zlib_tuning& t = zlib_thorough_tuning;
+      rc = deflateTune(&z_, t.good_length, t.max_lazy, t.nice_length, t.max_chain);
+      if (rc != Z_OK) fail(rc);
+    }
     // Room for the worst case, so that one call does all.
     const std::size_t room = deflateBound(&z_, data.size()) + 16;
     if (out_.size() < room) out_.resize(room);
@@ -80,6 +98,7 @@ class zlib_deflater final : public deflater {
                     ")");
   }
 
+  bool thorough_;
   z_stream z_;
   std::vector<char> out_;
 };
@@ -154,19 +173,26 @@ deflate_codec preferred_codec() {
 
 bool codec_available(deflate_codec codec) {
 #ifdef CSVMERGE_WITH_ISAL
-  return codec == deflate_codec::zlib || codec == deflate_codec::isal;
+  constexpr bool have_isal = true;
 #else
-  return codec == deflate_codec::zlib;
+  constexpr bool have_isal = false;
 #endif
+  return codec != deflate_codec::isal || have_isal;
 }
 
 const char* codec_name(deflate_codec codec) {
-  return codec == deflate_codec::isal ? "ISA-L" : "zlib";
+  switch (codec) {
+    case deflate_codec::zlib: return "zlib";
+    case deflate_codec::zlib_thorough: return "zlib (thorough)";
+    case deflate_codec::isal: return "ISA-L";
+  }
+  return "?";
 }
 
 std::unique_ptr<deflater> make_deflater(deflate_codec codec) {
   switch (codec) {
-    case deflate_codec::zlib: return std::make_unique<zlib_deflater>();
+    case deflate_codec::zlib: return std::make_unique<zlib_deflater>(false);
+    case deflate_codec::zlib_thorough: return std::make_unique<zlib_deflater>(true);
     case deflate_codec::isal:
 #ifdef CSVMERGE_WITH_ISAL
       return std::make_unique<isal_deflater>();

@@ -1,9 +1,11 @@
 // The deflate implementations under the workbook's compression: zlib,
-// which every build has, and ISA-L's igzip, which compresses worksheet XML
-// several times faster and is used where the build found it (x86-64 Linux;
-// the Windows build has zlib alone). Both write raw deflate in pieces that
-// are simply joined: every piece but the last ends on a byte boundary
-// without a final block, so the output of either may follow the other's.
+// which every build has, at a fast level and at a thorough setting that
+// compresses a worksheet a sixth smaller at three times the time; and
+// ISA-L's igzip, which compresses worksheet XML several times faster than
+// zlib and is used where the build found it (x86-64 Linux; the Windows
+// build has zlib alone). All write raw deflate in pieces that are simply
+// joined: every piece but the last ends on a byte boundary without a final
+// block, so the output of any may follow another's.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +14,13 @@
 
 namespace xlsx {
 
-enum class deflate_codec { zlib, isal };
+enum class deflate_codec { zlib, zlib_thorough, isal };
 
 // ISA-L where this build has it, zlib otherwise.
 deflate_codec preferred_codec();
-// zlib always; ISA-L when this build has it.
+// zlib (both settings) always; ISA-L when this build has it.
 bool codec_available(deflate_codec codec);
-const char* codec_name(deflate_codec codec);  // "zlib", "ISA-L"
+const char* codec_name(deflate_codec codec);  // "zlib", "zlib (thorough)", "ISA-L"
 
 // One thread's compressor, reused for piece after piece.
 class deflater {

@@ -12,20 +12,28 @@ namespace {
 // Each thread that compresses pieces keeps one deflater of each codec,
 // reused for every piece.
 deflater& thread_deflater(deflate_codec codec) {
-  thread_local std::unique_ptr<deflater> deflaters[2];
-  std::unique_ptr<deflater>& d = deflaters[codec == deflate_codec::isal ? 1 : 0];
+  thread_local std::unique_ptr<deflater> deflaters[3];
+  std::unique_ptr<deflater>& d = deflaters[static_cast<int>(codec)];
   if (!d) d = make_deflater(codec);
   return *d;
 }
 
 }  // namespace
 
-deflate_stream::deflate_stream(deflate_worker& worker, deflate_codec codec)
-    : worker_(worker), codec_(codec) {
+deflate_stream::deflate_stream(deflate_worker& worker, deflate_codec codec,
+                               std::size_t thorough_every)
+    : worker_(worker), codec_(codec), thorough_every_(thorough_every) {
   // Fails here rather than on the worker.
   if (!codec_available(codec)) {
     throw run_error(std::string("this build cannot compress with ") + codec_name(codec));
   }
+}
+
+deflate_codec deflate_stream::piece_codec(std::size_t index) const {
+  if (thorough_every_ != 0 && index % thorough_every_ == thorough_every_ - 1) {
+    return deflate_codec::zlib_thorough;
+  }
+  return codec_;
 }
 
 deflate_stream::~deflate_stream() = default;
@@ -38,9 +46,10 @@ void deflate_stream::compress() {
 }
 
 void deflate_stream::submit(std::string data) {
+  const deflate_codec codec = piece_codec(pieces_.size());
   piece& p = pieces_.emplace_back();
-  worker_.submit([this, &p, data = std::move(data)]() mutable {
-    const std::string_view out = thread_deflater(codec_).compress(data, false);
+  worker_.submit([this, &p, codec, data = std::move(data)]() mutable {
+    const std::string_view out = thread_deflater(codec).compress(data, false);
     p.size = out.size();
     p.data = std::make_unique_for_overwrite<char[]>(p.size);
     std::memcpy(p.data.get(), out.data(), p.size);

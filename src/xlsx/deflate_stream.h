@@ -28,9 +28,19 @@ class deflate_stream {
   // share no history, so a larger one compresses a little better.
   static constexpr std::size_t threshold = 256 * 1024;
 
+  // One piece in this many is compressed with zlib's thorough setting, the
+  // others with the fast codec. On the "mixed" bench corpus this makes the
+  // workbook 3% smaller for a third more compression work (bench/levels.sh
+  // gives the sizes and times of each codec). A fixed rhythm rather than
+  // one that follows the threads' load, so that the same files always give
+  // the same workbook.
+  static constexpr std::size_t default_thorough_every = 5;
+
   // Compresses on `worker`, which must outlive the stream's jobs, with
-  // `codec`, which must be available.
-  explicit deflate_stream(deflate_worker& worker, deflate_codec codec = preferred_codec());
+  // `codec`, which must be available, and with the thorough setting for
+  // every `thorough_every`th piece (never when 0).
+  explicit deflate_stream(deflate_worker& worker, deflate_codec codec = preferred_codec(),
+                          std::size_t thorough_every = default_thorough_every);
   ~deflate_stream();
   deflate_stream(const deflate_stream&) = delete;
   deflate_stream& operator=(const deflate_stream&) = delete;
@@ -62,9 +72,12 @@ class deflate_stream {
   void compress();
   // Queues the compression of `data` as the next piece.
   void submit(std::string data);
+  // The codec of the piece at `index` in stream order.
+  deflate_codec piece_codec(std::size_t index) const;
 
   deflate_worker& worker_;
   deflate_codec codec_;
+  std::size_t thorough_every_;
   std::string pending_;
   // In stream order. A deque, so adding a piece never moves one that a
   // job is still filling; read only once the worker is idle.

@@ -18,7 +18,8 @@ namespace {
 
 using xlsx::deflate_codec;
 
-constexpr deflate_codec all_codecs[] = {deflate_codec::zlib, deflate_codec::isal};
+constexpr deflate_codec all_codecs[] = {deflate_codec::zlib, deflate_codec::zlib_thorough,
+                                         deflate_codec::isal};
 
 std::vector<deflate_codec> available_codecs() {
   std::vector<deflate_codec> codecs;
@@ -106,10 +107,13 @@ std::vector<part_case> part_cases() {
 
 TEST(DeflateStream, PiecesJoinIntoThePart) {
   for (deflate_codec codec : available_codecs()) {
+    for (std::size_t thorough_every : {std::size_t{0}, std::size_t{2},
+                                       xlsx::deflate_stream::default_thorough_every}) {
     for (const part_case& c : part_cases()) {
-      SCOPED_TRACE(std::string(xlsx::codec_name(codec)) + ": " + c.name);
+      SCOPED_TRACE(std::string(xlsx::codec_name(codec)) + ", thorough every " +
+                   std::to_string(thorough_every) + ": " + c.name);
       xlsx::deflate_worker worker;
-      xlsx::deflate_stream stream(worker, codec);
+      xlsx::deflate_stream stream(worker, codec, thorough_every);
       for (std::size_t at = 0; at < c.body.size(); at += c.step) {
         stream.buffer() += std::string_view(c.body).substr(at, c.step);
         stream.written();
@@ -129,6 +133,56 @@ TEST(DeflateStream, PiecesJoinIntoThePart) {
       // A save can be repeated: the same entry again.
       std::string storage2;
       EXPECT_EQ(joined(stream.finished_with(c.tail, storage2)), compressed);
+    }
+    }
+  }
+}
+
+// The thorough setting goes to every so-many pieces and nowhere else: the
+// stream's bytes are those of each piece compressed on its own with its
+// codec, and the thorough pieces are the smaller for it.
+TEST(DeflateStream, ThoroughPiecesKeepTheirRhythm) {
+  constexpr std::size_t t = xlsx::deflate_stream::threshold;
+  const std::string body = rows(7 * t + 100);
+  const std::string tail = "</sheetData></worksheet>";
+  for (std::size_t every : {std::size_t{1}, std::size_t{3}}) {
+    SCOPED_TRACE(every);
+    xlsx::deflate_worker worker;
+    xlsx::deflate_stream stream(worker, deflate_codec::zlib, every);
+    for (std::size_t at = 0; at < body.size(); at += 1000) {
+      stream.buffer() += std::string_view(body).substr(at, 1000);
+      stream.written();
+    }
+    stream.suspend();
+    worker.wait_idle();
+    std::string storage;
+    const std::string compressed = joined(stream.finished_with(tail, storage));
+
+    const auto fast = xlsx::make_deflater(deflate_codec::zlib);
+    const auto thorough = xlsx::make_deflater(deflate_codec::zlib_thorough);
+    std::string expected;
+    std::size_t fast_size = 0;
+    std::size_t thorough_size = 0;
+    std::size_t index = 0;
+    // written() cuts a piece at the first append that reaches the threshold.
+    for (std::size_t at = 0; at < body.size(); ++index) {
+      const std::size_t size = std::min(body.size() - at, (t + 999) / 1000 * 1000);
+      const std::string_view piece = std::string_view(body).substr(at, size);
+      at += size;
+      const bool is_thorough = index % every == every - 1;
+      const std::string out(is_thorough ? thorough->compress(piece, false)
+                                        : fast->compress(piece, false));
+      if (size == (t + 999) / 1000 * 1000) {
+        (is_thorough ? thorough_size : fast_size) = out.size();
+      }
+      expected += out;
+    }
+    expected += fast->compress(tail, true);
+    EXPECT_TRUE(compressed == expected);
+    if (every == 3) {
+      ASSERT_NE(fast_size, 0u);
+      ASSERT_NE(thorough_size, 0u);
+      EXPECT_LT(thorough_size, fast_size);
     }
   }
 }

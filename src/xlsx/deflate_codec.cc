@@ -10,6 +10,11 @@
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 #endif
+#ifdef CSVMERGE_WITH_LIBDEFLATE
+#include <libdeflate.h>
+
+#include "xlsx/deflate_joinable.h"
+#endif
 
 #include "run_error.h"
 
@@ -51,6 +56,9 @@ struct zlib_tuning {
 constexpr zlib_tuning zlib_thorough_tuning = {32, 64, 128, 16};
 #ifdef CSVMERGE_WITH_ISAL
 constexpr int isal_level = 3;
+#endif
+#ifdef CSVMERGE_WITH_LIBDEFLATE
+constexpr int libdeflate_level = 5;
 #endif
 
 class zlib_deflater final : public deflater {
@@ -161,6 +169,35 @@ class isal_deflater final : public deflater {
 };
 #endif
 
+#ifdef CSVMERGE_WITH_LIBDEFLATE
+// libdeflate writes a whole stream, its last block marked final; a piece
+// that more pieces follow is rewritten to end as a sync flush would end it.
+class libdeflate_deflater final : public deflater {
+ public:
+  libdeflate_deflater() : compressor_(libdeflate_alloc_compressor(libdeflate_level)) {
+    if (compressor_ == nullptr) throw run_error("out of memory while compressing the workbook");
+  }
+  ~libdeflate_deflater() override { libdeflate_free_compressor(compressor_); }
+  libdeflate_deflater(const libdeflate_deflater&) = delete;
+  libdeflate_deflater& operator=(const libdeflate_deflater&) = delete;
+
+  std::string_view compress(std::string_view data, bool last) override {
+    const std::size_t room =
+        libdeflate_deflate_compress_bound(compressor_, data.size()) + joinable_extra;
+    if (out_.size() < room) out_.resize(room);
+    std::size_t size =
+        libdeflate_deflate_compress(compressor_, data.data(), data.size(), out_.data(), room);
+    if (size == 0) throw run_error("libdeflate failed while compressing the workbook");
+    if (!last) size = make_joinable(out_.data(), size);
+    return {reinterpret_cast<const char*>(out_.data()), size};
+  }
+
+ private:
+  libdeflate_compressor* compressor_;
+  std::vector<unsigned char> out_;
+};
+#endif
+
 }  // namespace
 
 deflate_codec preferred_codec() {
@@ -171,13 +208,32 @@ deflate_codec preferred_codec() {
 #endif
 }
 
+deflate_codec thorough_codec() {
+#ifdef CSVMERGE_WITH_LIBDEFLATE
+  return deflate_codec::libdeflate;
+#else
+  return deflate_codec::zlib_thorough;
+#endif
+}
+
 bool codec_available(deflate_codec codec) {
 #ifdef CSVMERGE_WITH_ISAL
   constexpr bool have_isal = true;
 #else
   constexpr bool have_isal = false;
 #endif
-  return codec != deflate_codec::isal || have_isal;
+#ifdef CSVMERGE_WITH_LIBDEFLATE
+  constexpr bool have_libdeflate = true;
+#else
+  constexpr bool have_libdeflate = false;
+#endif
+  switch (codec) {
+    case deflate_codec::isal: return have_isal;
+    case deflate_codec::libdeflate: return have_libdeflate;
+    case deflate_codec::zlib:
+    case deflate_codec::zlib_thorough: return true;
+  }
+  return false;
 }
 
 const char* codec_name(deflate_codec codec) {
@@ -185,6 +241,7 @@ const char* codec_name(deflate_codec codec) {
     case deflate_codec::zlib: return "zlib";
     case deflate_codec::zlib_thorough: return "zlib (thorough)";
     case deflate_codec::isal: return "ISA-L";
+    case deflate_codec::libdeflate: return "libdeflate";
   }
   return "?";
 }
@@ -196,6 +253,12 @@ std::unique_ptr<deflater> make_deflater(deflate_codec codec) {
     case deflate_codec::isal:
 #ifdef CSVMERGE_WITH_ISAL
       return std::make_unique<isal_deflater>();
+#else
+      break;
+#endif
+    case deflate_codec::libdeflate:
+#ifdef CSVMERGE_WITH_LIBDEFLATE
+      return std::make_unique<libdeflate_deflater>();
 #else
       break;
 #endif

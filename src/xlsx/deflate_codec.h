@@ -1,11 +1,13 @@
 // The deflate implementations under the workbook's compression: zlib,
 // which every build has, at a fast level and at a thorough setting that
-// compresses a worksheet a sixth smaller at three times the time; and
-// ISA-L's igzip, which compresses worksheet XML several times faster than
-// zlib and is used where the build found it (x86-64 Linux; the Windows
-// build has zlib alone). All write raw deflate in pieces that are simply
-// joined: every piece but the last ends on a byte boundary without a final
-// block, so the output of any may follow another's.
+// compresses a worksheet a sixth smaller at three times the time; ISA-L's
+// igzip, which compresses worksheet XML several times faster than zlib; and
+// libdeflate, which for the time compresses far smaller than zlib's
+// thorough setting. ISA-L and libdeflate are used where the build found
+// them (Linux; the Windows build has zlib alone). All write raw deflate in
+// pieces that are simply joined: every piece but the last ends on a byte
+// boundary without a final block, so the output of any may follow
+// another's.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +16,18 @@
 
 namespace xlsx {
 
-enum class deflate_codec { zlib, zlib_thorough, isal };
+enum class deflate_codec { zlib, zlib_thorough, isal, libdeflate };
+inline constexpr int codec_count = 4;
 
 // ISA-L where this build has it, zlib otherwise.
 deflate_codec preferred_codec();
-// zlib (both settings) always; ISA-L when this build has it.
+// For the pieces that are worth more time: libdeflate where this build has
+// it, zlib's thorough setting otherwise.
+deflate_codec thorough_codec();
+// zlib (both settings) always; ISA-L and libdeflate when this build has them.
 bool codec_available(deflate_codec codec);
-const char* codec_name(deflate_codec codec);  // "zlib", "zlib (thorough)", "ISA-L"
+// "zlib", "zlib (thorough)", "ISA-L", "libdeflate"
+const char* codec_name(deflate_codec codec);
 
 // One thread's compressor, reused for piece after piece.
 class deflater {

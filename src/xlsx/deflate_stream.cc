@@ -12,7 +12,7 @@ namespace {
 // Each thread that compresses pieces keeps one deflater of each codec,
 // reused for every piece.
 deflater& thread_deflater(deflate_codec codec) {
-  thread_local std::unique_ptr<deflater> deflaters[3];
+  thread_local std::unique_ptr<deflater> deflaters[codec_count];
   std::unique_ptr<deflater>& d = deflaters[static_cast<int>(codec)];
   if (!d) d = make_deflater(codec);
   return *d;
@@ -31,7 +31,7 @@ deflate_stream::deflate_stream(deflate_worker& worker, deflate_codec codec,
 
 deflate_codec deflate_stream::piece_codec(std::size_t index) const {
   if (thorough_every_ != 0 && index % thorough_every_ == thorough_every_ - 1) {
-    return deflate_codec::zlib_thorough;
+    return thorough_codec();
   }
   return codec_;
 }

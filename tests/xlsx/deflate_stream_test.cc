@@ -19,7 +19,7 @@ namespace {
 using xlsx::deflate_codec;
 
 constexpr deflate_codec all_codecs[] = {deflate_codec::zlib, deflate_codec::zlib_thorough,
-                                         deflate_codec::isal};
+                                         deflate_codec::isal, deflate_codec::libdeflate};
 
 std::vector<deflate_codec> available_codecs() {
   std::vector<deflate_codec> codecs;
@@ -159,7 +159,7 @@ TEST(DeflateStream, ThoroughPiecesKeepTheirRhythm) {
     const std::string compressed = joined(stream.finished_with(tail, storage));
 
     const auto fast = xlsx::make_deflater(deflate_codec::zlib);
-    const auto thorough = xlsx::make_deflater(deflate_codec::zlib_thorough);
+    const auto thorough = xlsx::make_deflater(xlsx::thorough_codec());
     std::string expected;
     std::size_t fast_size = 0;
     std::size_t thorough_size = 0;
@@ -214,6 +214,7 @@ TEST(DeflateStream, MissingCodecFailsAtOnce) {
   }
   EXPECT_TRUE(xlsx::codec_available(deflate_codec::zlib));
   EXPECT_TRUE(xlsx::codec_available(xlsx::preferred_codec()));
+  EXPECT_TRUE(xlsx::codec_available(xlsx::thorough_codec()));
 }
 
 // Pieces do not depend on each other, so a stream may switch codec at any

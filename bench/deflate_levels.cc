@@ -8,8 +8,8 @@
 //
 //   deflate_levels FILE [PIECE_KIB] [RUNS] [VARIANT]
 //
-// 256 KiB and 3 runs by default; VARIANT (zlib-1 ... zlib-6, thorough,
-// isal-0 ... isal-3) runs that one alone, for instance under callgrind to count its
+// 256 KiB and 3 runs by default; VARIANT (zlib-1 ... zlib-6, zlib-thorough,
+// isal-0 ... isal-3, libdeflate-1 ... libdeflate-9) runs that one alone, for instance under callgrind to count its
 // instructions (see compress_all).
 //
 // Each variant's output is inflated again and compared with the input, so a
@@ -31,6 +31,11 @@
 
 #ifdef BENCH_WITH_ISAL
 #include <isa-l/igzip_lib.h>
+#endif
+#ifdef BENCH_WITH_LIBDEFLATE
+#include <libdeflate.h>
+
+#include "xlsx/deflate_joinable.h"
 #endif
 
 namespace {
@@ -119,6 +124,22 @@ piece_function isal_pieces(int level) {
 
 #endif
 
+#ifdef BENCH_WITH_LIBDEFLATE
+// A whole stream per piece, rewritten to end without a final block (the
+// rewrite is part of the time, as it is in the tool).
+piece_function libdeflate_pieces(int level) {
+  std::shared_ptr<libdeflate_compressor> c(libdeflate_alloc_compressor(level),
+                                           libdeflate_free_compressor);
+  if (!c) die("libdeflate_alloc_compressor");
+  return [c](const unsigned char* data, std::size_t size, char* out, std::size_t room) {
+    const std::size_t n = libdeflate_deflate_compress(c.get(), data, size, out,
+                                                      room - xlsx::joinable_extra);
+    if (n == 0) die("libdeflate_deflate_compress");
+    return xlsx::make_joinable(reinterpret_cast<unsigned char*>(out), n);
+  };
+}
+#endif
+
 // Inflates the joined pieces plus a final empty block and compares.
 bool round_trips(const std::vector<char>& compressed, const std::string& input) {
   std::vector<char> stream = compressed;
@@ -205,27 +226,34 @@ int main(int argc, char** argv) {
   for (int level = 1; level <= 6; ++level) {
     variants.push_back({"zlib-" + std::to_string(level), [level] { return zlib_pieces(level); }});
   }
-  // The workbook writer's thorough setting (deflate_codec.cc), given to one
-  // piece in five beside the fast codec.
-  variants.push_back({"thorough", [] { return zlib_pieces(5, zlib_tuning{32, 64, 128, 16}); }});
+  // The workbook writer's thorough zlib setting (deflate_codec.cc), which
+  // takes the thorough pieces in a build without libdeflate.
+  variants.push_back(
+      {"zlib-thorough", [] { return zlib_pieces(5, zlib_tuning{32, 64, 128, 16}); }});
 #ifdef BENCH_WITH_ISAL
   for (int level = 0; level <= 3; ++level) {
     variants.push_back({"isal-" + std::to_string(level), [level] { return isal_pieces(level); }});
   }
 #endif
+#ifdef BENCH_WITH_LIBDEFLATE
+  for (int level = 1; level <= 9; ++level) {
+    variants.push_back(
+        {"libdeflate-" + std::to_string(level), [level] { return libdeflate_pieces(level); }});
+  }
+#endif
 
   if (!only.empty()) {
     std::erase_if(variants, [&](const variant& v) { return v.name != only; });
-    if (variants.empty()) die("no such variant (zlib-1 ... zlib-6, thorough, isal-0 ... isal-3)");
+    if (variants.empty()) die("no such variant (zlib-1 ... zlib-6, zlib-thorough, isal-0 ... isal-3, libdeflate-1 ... libdeflate-9)");
   }
 
   std::printf("%s: %.2f MB in pieces of %zu KiB; CPU time of one thread, best of %d runs\n\n",
               argv[1], input.size() / 1e6, piece / 1024, runs);
-  std::printf("| %-10s | %8s | %6s | %7s | %6s |\n", "deflate", "out MB", "ratio", "MB/s", "cpu s");
-  std::printf("|------------|----------|--------|---------|--------|\n");
+  std::printf("| %-13s | %8s | %6s | %7s | %6s |\n", "deflate", "out MB", "ratio", "MB/s", "cpu s");
+  std::printf("|---------------|----------|--------|---------|--------|\n");
   for (const variant& v : variants) {
     const result r = measure(v.make(), input, piece, runs);
-    std::printf("| %-10s | %8.2f | %6.3f | %7.1f | %6.3f |%s\n", v.name.c_str(), r.bytes / 1e6,
+    std::printf("| %-13s | %8.2f | %6.3f | %7.1f | %6.3f |%s\n", v.name.c_str(), r.bytes / 1e6,
                 static_cast<double>(r.bytes) / input.size(), input.size() / 1e6 / r.seconds,
                 r.seconds, r.valid ? "" : " INVALID");
   }

@@ -25,20 +25,26 @@ namespace {
 // The levels, from bench/levels.sh and bench/deflate_levels: the 162 MB
 // worksheet of the "mixed" corpus in 256 KiB pieces, its size compressed,
 // and the CPU time of one thread (the XML itself takes about 0.6 s).
+// libdeflate's times take in the rewrite of each piece (deflate_joinable).
 //
-//   level    size     CPU s             level    size     CPU s
-//   zlib 1   36.3 MB  0.89              ISA-L 0  39.8 MB  0.32
-//   zlib 2   33.1 MB  0.93              ISA-L 1  32.7 MB  0.32
-//   zlib 3   30.7 MB  1.33              ISA-L 2  32.7 MB  0.32
-//   zlib 4   29.2 MB  1.21              ISA-L 3  30.4 MB  0.56
-//   zlib 5   27.0 MB  1.65              thorough 25.8 MB  1.55
-//   zlib 6   26.7 MB  3.10
+//   level    size     CPU s       level    size     CPU s    level          size     CPU s
+//   zlib 1   36.3 MB  0.79        ISA-L 0  39.8 MB  0.23     libdeflate 3   29.3 MB  0.96
+//   zlib 2   33.1 MB  0.85        ISA-L 1  32.7 MB  0.26     libdeflate 4   27.5 MB  1.07
+//   zlib 3   30.7 MB  1.31        ISA-L 2  32.7 MB  0.26     libdeflate 5   26.2 MB  1.39
+//   zlib 4   29.2 MB  1.21        ISA-L 3  30.4 MB  0.49     libdeflate 6   25.2 MB  2.03
+//   zlib 5   27.0 MB  1.67        thorough 25.8 MB  1.83     libdeflate 7   24.6 MB  3.94
+//   zlib 6   26.7 MB  3.34
 //
 // ISA-L 3: with the XML on the other thread it costs little time on two
 // cores. zlib 2: with zlib alone the compression is the longer of the two
 // threads' work, and level 3 would add a sixth to it for 5%.
 //
-// The thorough setting is zlib's lazy matching with a search of 16 earlier
+// The thorough pieces: libdeflate 5 comes within 2% of zlib's thorough
+// setting here in three quarters of its time, and is smaller than it on the
+// other bench corpora (the "numeric" worksheet: 32.5 MB against 34.2 MB;
+// ISA-L 3 gives 34.6 MB, libdeflate 4 36.2 MB, so level 4 would not do).
+//
+// The thorough zlib setting is lazy matching with a search of 16 earlier
 // places, enough to reach the same column in the row before (the longest
 // match in a worksheet: a cell's head up to the row number) in a table of
 // ten or so columns. A longer search barely helps (32 places: 25.6 MB) and

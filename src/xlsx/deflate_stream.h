@@ -28,16 +28,16 @@ class deflate_stream {
   // share no history, so a larger one compresses a little better.
   static constexpr std::size_t threshold = 256 * 1024;
 
-  // One piece in this many is compressed with zlib's thorough setting, the
-  // others with the fast codec. On the "mixed" bench corpus this makes the
-  // workbook 3% smaller for a third more compression work (bench/levels.sh
-  // gives the sizes and times of each codec). A fixed rhythm rather than
-  // one that follows the threads' load, so that the same files always give
-  // the same workbook.
-  static constexpr std::size_t default_thorough_every = 5;
+  // One piece in this many is compressed with the thorough codec
+  // (thorough_codec()), the others with the fast one. With libdeflate and
+  // ISA-L this makes the workbook of the "mixed" bench corpus 3.4% smaller
+  // for about a tenth more work in all (bench/levels.sh gives the sizes and
+  // times of each codec). A fixed rhythm rather than one that follows the
+  // threads' load, so that the same files always give the same workbook.
+  static constexpr std::size_t default_thorough_every = 4;
 
   // Compresses on `worker`, which must outlive the stream's jobs, with
-  // `codec`, which must be available, and with the thorough setting for
+  // `codec`, which must be available, and with the thorough codec for
   // every `thorough_every`th piece (never when 0).
   explicit deflate_stream(deflate_worker& worker, deflate_codec codec = preferred_codec(),
                           std::size_t thorough_every = default_thorough_every);

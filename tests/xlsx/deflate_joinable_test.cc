@@ -15,6 +15,10 @@
 
 #include "run_error.h"
 
+#ifdef CSVMERGE_WITH_LIBDEFLATE
+#include <libdeflate.h>
+#endif
+
 namespace {
 
 // A complete raw stream of `data`, as zlib writes it with these settings.
@@ -167,5 +171,32 @@ TEST(DeflateJoinable, RefusesWhatIsNotOneCompleteStream) {
                  run_error);
   }
 }
+
+#ifdef CSVMERGE_WITH_LIBDEFLATE
+// The streams the rewrite is there for: libdeflate's, at every level (its
+// levels choose blocks differently), of texts, noise and both.
+TEST(DeflateJoinable, LibdeflateStreamsAtEveryLevel) {
+  const std::vector<std::string> inputs = {"", "x", rows(300000), noise(70000, 4),
+                                           rows(100000) + noise(20000, 5) + rows(50000)};
+  for (int level = 0; level <= 12; ++level) {
+    SCOPED_TRACE(level);
+    libdeflate_compressor* c = libdeflate_alloc_compressor(level);
+    ASSERT_NE(c, nullptr);
+    std::string compressed;
+    std::string whole;
+    for (const std::string& input : inputs) {
+      std::string stream(libdeflate_deflate_compress_bound(c, input.size()), '\0');
+      stream.resize(
+          libdeflate_deflate_compress(c, input.data(), input.size(), stream.data(), stream.size()));
+      ASSERT_NE(stream.size(), 0u);
+      compressed += joinable(stream);
+      whole += input;
+    }
+    libdeflate_free_compressor(c);
+    compressed += complete_stream("", 6, Z_DEFAULT_STRATEGY);
+    EXPECT_TRUE(inflate_all(compressed, true) == whole);
+  }
+}
+#endif
 
 }  // namespace

@@ -36,6 +36,27 @@ static_assert(whole_number_style == "1" && wrapped_text_style == "2");
 // the General format, so they get the whole number style.
 constexpr std::size_t long_integer_digits = 12;
 
+// Copies `n` bytes, at most 32, by fixed-size moves that the compiler
+// inlines, two overlapping ones where `n` is not their size: a cell's parts
+// are a few bytes each, too short to be worth a call to memcpy.
+inline void copy_short(char* to, const char* from, std::size_t n) {
+  assert(n <= 32);
+  if (n >= 16) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n != 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
 }  // namespace
 
 std::size_t column_letters(std::uint32_t column, char* out) {
@@ -118,7 +139,7 @@ std::size_t worksheet::cell_reference(std::string& out, char* head, std::string_
   head[1] = 'c';
   std::size_t n = 2;
   assert(n + attributes.size() + 4 + 3 + sizeof row_digits_ + 1 <= cell_head_room);  // 3: "XFD"
-  std::memcpy(head + n, attributes.data(), attributes.size());
+  copy_short(head + n, attributes.data(), attributes.size());
   n += attributes.size();
   std::memcpy(head + n, " r=\"", 4);
   n += 4;
@@ -146,9 +167,9 @@ void worksheet::value_cell(std::string& out, std::string_view attributes, std::s
   char head[cell_head_room];
   std::size_t n = cell_reference(out, head, attributes);
   assert(open.size() + value.size() + close.size() <= sizeof head - n);
-  std::memcpy(head + n, open.data(), open.size());
+  copy_short(head + n, open.data(), open.size());
   n += open.size();
-  std::memcpy(head + n, value.data(), value.size());
+  copy_short(head + n, value.data(), value.size());
   n += value.size();
   std::memcpy(head + n, close.data(), close.size());
   out.append(head, n + close.size());

@@ -30,11 +30,14 @@ class deflate_stream {
 
   // One piece in this many is compressed with the thorough codec
   // (thorough_codec()), the others with the fast one. With libdeflate and
-  // ISA-L this makes the workbook of the "mixed" bench corpus 3.4% smaller
-  // for about a tenth more work in all (bench/levels.sh gives the sizes and
-  // times of each codec). A fixed rhythm rather than one that follows the
-  // threads' load, so that the same files always give the same workbook.
-  static constexpr std::size_t default_thorough_every = 4;
+  // ISA-L this makes the workbook of the "mixed" bench corpus 2.7% smaller
+  // for an eighth more CPU time in all; one piece in four would make it
+  // 3.4% smaller, but the time of a merge there follows the CPU time of
+  // both threads, and it is already the larger concern (bench/levels.sh
+  // gives the sizes and times of each codec). A fixed rhythm rather than one
+  // that follows the threads' load, so that the same files always give the
+  // same workbook.
+  static constexpr std::size_t default_thorough_every = 5;
 
   // Compresses on `worker`, which must outlive the stream's jobs, with
   // `codec`, which must be available, and with the thorough codec for

@@ -148,12 +148,12 @@ function wide_rows(files) {
 
 // A few thousand records: every hundredth line is blank (an empty row that
 // keeps the later rows in place), every seventh record has a gap (None) and
-// one more field after it. Enough for a worksheet of more than four pieces
+// one more field after it. Enough for a worksheet of more than five pieces
 // of compressed XML, so that the thorough codec's pieces are read too.
 function many_rows(files) {
   const lines = [];
   const cells = [];
-  for (let i = 1; i <= 8000; ++i) {
+  for (let i = 1; i <= 10000; ++i) {
     if (i % 100 === 0) {
       lines.push('');
       continue;

@@ -346,7 +346,7 @@ fast_answer bracketed(std::string_view text) {
     ++i;
     skip_spaces();
   }
-  if (i >= n || !(is_letter(text[i]) || text[i] == '_')) return fast_answer::undecided;
+  if (i >= n || !is_name_start(text[i])) return fast_answer::undecided;
   const std::size_t start = i;
   while (i < n && is_name_char(text[i])) ++i;
   const std::string_view word = text.substr(start, i - start);

@@ -188,11 +188,11 @@ class libdeflate_deflater final : public deflater {
   libdeflate_deflater& operator=(const libdeflate_deflater&) = delete;
 
   std::string_view compress(std::string_view data, bool last) override {
-    const std::size_t room =
-        libdeflate_deflate_compress_bound(compressor_, data.size()) + joinable_extra;
-    if (out_.size() < room) out_.resize(room);
+    // The worst case, and room after it for the rewrite's bytes.
+    const std::size_t bound = libdeflate_deflate_compress_bound(compressor_, data.size());
+    if (out_.size() < bound + joinable_extra) out_.resize(bound + joinable_extra);
     std::size_t size =
-        libdeflate_deflate_compress(compressor_, data.data(), data.size(), out_.data(), room);
+        libdeflate_deflate_compress(compressor_, data.data(), data.size(), out_.data(), bound);
     if (size == 0) throw run_error("libdeflate failed while compressing the workbook");
     if (!last) size = make_joinable(out_.data(), size);
     return {reinterpret_cast<const char*>(out_.data()), size};
@@ -204,35 +204,26 @@ class libdeflate_deflater final : public deflater {
 };
 #endif
 
+#ifdef CSVMERGE_WITH_ISAL
+constexpr bool have_isal = true;
+#else
+constexpr bool have_isal = false;
+#endif
+#ifdef CSVMERGE_WITH_LIBDEFLATE
+constexpr bool have_libdeflate = true;
+#else
+constexpr bool have_libdeflate = false;
+#endif
+
 }  // namespace
 
-deflate_codec preferred_codec() {
-#ifdef CSVMERGE_WITH_ISAL
-  return deflate_codec::isal;
-#else
-  return deflate_codec::zlib;
-#endif
-}
+deflate_codec preferred_codec() { return have_isal ? deflate_codec::isal : deflate_codec::zlib; }
 
 deflate_codec thorough_codec() {
-#ifdef CSVMERGE_WITH_LIBDEFLATE
-  return deflate_codec::libdeflate;
-#else
-  return deflate_codec::zlib_thorough;
-#endif
+  return have_libdeflate ? deflate_codec::libdeflate : deflate_codec::zlib_thorough;
 }
 
 bool codec_available(deflate_codec codec) {
-#ifdef CSVMERGE_WITH_ISAL
-  constexpr bool have_isal = true;
-#else
-  constexpr bool have_isal = false;
-#endif
-#ifdef CSVMERGE_WITH_LIBDEFLATE
-  constexpr bool have_libdeflate = true;
-#else
-  constexpr bool have_libdeflate = false;
-#endif
   switch (codec) {
     case deflate_codec::isal: return have_isal;
     case deflate_codec::libdeflate: return have_libdeflate;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "deflate_test_data.h"
 #include "run_error.h"
 
 #ifdef CSVMERGE_WITH_LIBDEFLATE
@@ -20,6 +21,9 @@
 #endif
 
 namespace {
+
+using deflate_test_data::noise;
+using deflate_test_data::rows;
 
 // A complete raw stream of `data`, as zlib writes it with these settings.
 std::string complete_stream(const std::string& data, int level, int strategy) {
@@ -65,29 +69,6 @@ std::string inflate_all(const std::string& compressed, bool complete) {
   EXPECT_EQ(z.avail_in, 0u);
   inflateEnd(&z);
   return out;
-}
-
-std::string noise(std::size_t size, std::uint64_t seed) {
-  std::string s(size, '\0');
-  std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
-  for (char& c : s) {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    c = static_cast<char>(x >> 56);
-  }
-  return s;
-}
-
-std::string rows(std::size_t size) {
-  std::string s;
-  for (int r = 1; s.size() < size; ++r) {
-    const std::string n = std::to_string(r);
-    s += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + std::to_string(r * 7919 % 1000) +
-         "</v></c><c t=\"s\" r=\"B" + n + "\"><v>" + std::to_string(r % 37) + "</v></c></row>";
-  }
-  s.resize(size);
-  return s;
 }
 
 struct setting {

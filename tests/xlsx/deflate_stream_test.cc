@@ -12,9 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "deflate_test_data.h"
 #include "run_error.h"
 
 namespace {
+
+using deflate_test_data::noise;
+using deflate_test_data::rows;
 
 using xlsx::deflate_codec;
 
@@ -57,30 +61,6 @@ std::string joined(const xlsx::zip_entry_data& d) {
 std::uint32_t zlib_crc(std::string_view data) {
   return static_cast<std::uint32_t>(
       crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));
-}
-
-// Bytes that no deflate can shrink, the same on every run.
-std::string noise(std::size_t size) {
-  std::string s(size, '\0');
-  std::uint64_t x = 0x9E3779B97F4A7C15ull;
-  for (char& c : s) {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    c = static_cast<char>(x >> 56);
-  }
-  return s;
-}
-
-std::string rows(std::size_t size) {
-  std::string s;
-  for (int r = 1; s.size() < size; ++r) {
-    const std::string n = std::to_string(r);
-    s += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + std::to_string(r * 7919 % 1000) +
-         "</v></c><c t=\"s\" r=\"B" + n + "\"><v>" + std::to_string(r % 37) + "</v></c></row>";
-  }
-  s.resize(size);
-  return s;
 }
 
 struct part_case {

@@ -35,7 +35,7 @@
 #ifdef BENCH_WITH_LIBDEFLATE
 #include <libdeflate.h>
 
-#include "xlsx/deflate_joinable.h"
+#include "zip/deflate_joinable.h"
 #endif
 
 namespace {
@@ -133,9 +133,9 @@ piece_function libdeflate_pieces(int level) {
   if (!c) die("libdeflate_alloc_compressor");
   return [c](const unsigned char* data, std::size_t size, char* out, std::size_t room) {
     const std::size_t n = libdeflate_deflate_compress(c.get(), data, size, out,
-                                                      room - xlsx::joinable_extra);
+                                                      room - package::joinable_extra);
     if (n == 0) die("libdeflate_deflate_compress");
-    return xlsx::make_joinable(reinterpret_cast<unsigned char*>(out), n);
+    return package::make_joinable(reinterpret_cast<unsigned char*>(out), n);
   };
 }
 #endif

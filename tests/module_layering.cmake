@@ -1,14 +1,16 @@
 # Fails when a module includes a module it must not use:
 #   cmake -DSOURCE_DIR=src -P module_layering.cmake
-# literal and xlsx stand alone, merge uses both, app uses merge alone. The
+# literal and zip stand alone, xlsx uses zip, merge uses literal and xlsx,
+# app uses merge alone. The
 # headers at the top of src (run_error.h, utf8.h, utf16.h) are for all.
-set(forbidden_literal "xlsx|merge|app")
+set(forbidden_literal "zip|xlsx|merge|app")
+set(forbidden_zip "literal|xlsx|merge|app")
 set(forbidden_xlsx "literal|merge|app")
-set(forbidden_merge "app")
-set(forbidden_app "literal|xlsx")
+set(forbidden_merge "zip|app")
+set(forbidden_app "literal|zip|xlsx")
 
 set(violations "")
-foreach(module literal xlsx merge app)
+foreach(module literal zip xlsx merge app)
   file(GLOB_RECURSE sources ${SOURCE_DIR}/${module}/*.h ${SOURCE_DIR}/${module}/*.cc)
   if(NOT sources)
     message(FATAL_ERROR "no sources in ${SOURCE_DIR}/${module}")

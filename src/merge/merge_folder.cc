@@ -19,7 +19,6 @@
 #include "merge/input_file.h"
 #include "run_error.h"
 #include "xlsx/number_text.h"
-#include "xlsx/output_file.h"
 #include "xlsx/workbook.h"
 
 namespace merge {

@@ -82,7 +82,7 @@ std::uint64_t hash_text(std::string_view text, const hash_key& key) {
   return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
 
-shared_strings::shared_strings(deflate_worker& worker, hash_key key)
+shared_strings::shared_strings(package::deflate_worker& worker, hash_key key)
     : stream_(worker), key_(key), slots_(first_slots) {
   // Pages of the reserve are not resident until texts fill them, and the
   // buffer never moves.
@@ -164,7 +164,7 @@ void shared_strings::count_full_lookup() {
 
 void shared_strings::suspend() { stream_.suspend(); }
 
-zip_entry_data shared_strings::part_data(std::string& tail_storage) const {
+package::zip_entry_data shared_strings::part_data(std::string& tail_storage) const {
   return stream_.finished_with(sst_tail, tail_storage);
 }
 

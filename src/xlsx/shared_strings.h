@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "xlsx/deflate_stream.h"
 #include "xlsx/xml_text.h"
+#include "zip/deflate_stream.h"
 
 namespace xlsx {
 
@@ -54,7 +54,7 @@ class shared_strings {
   // The size of the empty table.
   static constexpr std::size_t first_slots = 4096;
 
-  explicit shared_strings(deflate_worker& worker, hash_key key = random_hash_key());
+  explicit shared_strings(package::deflate_worker& worker, hash_key key = random_hash_key());
 
   // The index of `utf8`, adding it to the part when it is new and the table
   // has room; nullopt when it is new and the table is full or has no free
@@ -66,7 +66,7 @@ class shared_strings {
 
   // As worksheet's operations of the same names.
   void suspend();
-  zip_entry_data part_data(std::string& tail_storage) const;
+  package::zip_entry_data part_data(std::string& tail_storage) const;
 
  private:
   struct slot {
@@ -85,7 +85,7 @@ class shared_strings {
   // the window's end decides whether the table closes.
   void count_full_lookup();
 
-  deflate_stream stream_;
+  package::deflate_stream stream_;
   hash_key key_;
   std::string bytes_;                   // the texts, back to back
   std::vector<std::uint32_t> offsets_;  // where text i begins in bytes_

@@ -8,21 +8,21 @@
 #include <vector>
 
 #include "run_error.h"
-#include "xlsx/deflate_stream.h"
-#include "xlsx/deflate_worker.h"
-#include "xlsx/output_file.h"
 #include "xlsx/package_parts.h"
 #include "xlsx/shared_strings.h"
 #include "xlsx/sheet_title.h"
 #include "xlsx/worksheet.h"
-#include "xlsx/zip_writer.h"
+#include "zip/deflate_stream.h"
+#include "zip/deflate_worker.h"
+#include "zip/output_file.h"
+#include "zip/zip_writer.h"
 
 namespace xlsx {
 
 struct workbook::impl {
   // The worker's jobs write into the streams of the parts below, so the
   // destructor stops it before they go.
-  std::unique_ptr<deflate_worker> worker = std::make_unique<deflate_worker>();
+  std::unique_ptr<package::deflate_worker> worker = std::make_unique<package::deflate_worker>();
   shared_strings strings{*worker};
   std::vector<std::unique_ptr<worksheet>> sheets;
   // title_key of every title in use. "History" counts as used from the
@@ -118,11 +118,11 @@ void workbook::save(const std::filesystem::path& path) {
   titles.reserve(sheets.size());
   for (const auto& sheet : sheets) titles.push_back(sheet->title());
 
-  output_file file(path);
-  zip_writer zip(file);
+  package::output_file file(path);
+  package::zip_writer zip(file);
   std::string storage;
   const auto add_whole = [&](std::string_view name, const std::string& xml) {
-    zip.add_entry(name, deflate_whole(xml, storage));
+    zip.add_entry(name, package::deflate_whole(xml, storage));
   };
   add_whole("[Content_Types].xml", content_types_xml(sheets.size(), shared));
   add_whole("_rels/.rels", package_rels_xml());
@@ -136,5 +136,7 @@ void workbook::save(const std::filesystem::path& path) {
   zip.finish();
   file.commit();
 }
+
+void remove_pending_temporary_file() noexcept { package::remove_pending_temporary_file(); }
 
 }  // namespace xlsx

@@ -91,4 +91,8 @@ class workbook {
   std::unique_ptr<impl> impl_;
 };
 
+// Async-signal-safe: removes the temporary file of a save under way, if any,
+// for an interrupt handler that ends the program at once.
+void remove_pending_temporary_file() noexcept;
+
 }  // namespace xlsx

@@ -80,7 +80,7 @@ std::size_t column_letters(std::uint32_t column, char* out) {
 }
 
 worksheet::worksheet(std::string title, std::string key, shared_strings& strings,
-                     deflate_worker& worker)
+                     package::deflate_worker& worker)
     : title_(std::move(title)), key_(std::move(key)), strings_(strings), stream_(worker) {}
 
 void worksheet::end_measuring() {
@@ -105,7 +105,7 @@ status worksheet::begin_row() {
     stream_.written();
   }
   if (!live_) {
-    stream_.buffer().reserve(deflate_stream::threshold + 1024);
+    stream_.buffer().reserve(package::deflate_stream::threshold + 1024);
     live_ = true;
   }
   ++rows_;
@@ -285,7 +285,7 @@ void worksheet::suspend() {
   live_ = false;
 }
 
-zip_entry_data worksheet::part_data(std::string& tail_storage) const {
+package::zip_entry_data worksheet::part_data(std::string& tail_storage) const {
   assert(!live_);
   return stream_.finished_with(sheet_tail, tail_storage);
 }

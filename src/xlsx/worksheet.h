@@ -18,9 +18,9 @@
 #include <string_view>
 
 #include "xlsx/column_widths.h"
-#include "xlsx/deflate_stream.h"
 #include "xlsx/shared_strings.h"
 #include "xlsx/status.h"
+#include "zip/deflate_stream.h"
 
 namespace xlsx {
 
@@ -39,7 +39,7 @@ class worksheet {
 
   // Texts go to `strings` while it has room; both it and `worker` must
   // outlive the worksheet.
-  worksheet(std::string title, std::string key, shared_strings& strings, deflate_worker& worker);
+  worksheet(std::string title, std::string key, shared_strings& strings, package::deflate_worker& worker);
 
   const std::string& title() const { return title_; }
   const std::string& key() const { return key_; }  // title_key(title)
@@ -62,7 +62,7 @@ class worksheet {
 
   // The part's entry data, complete with its closing tags (compressed
   // into tail_storage). Requires a suspended worksheet and an idle worker.
-  zip_entry_data part_data(std::string& tail_storage) const;
+  package::zip_entry_data part_data(std::string& tail_storage) const;
 
  private:
   // Checks that a cell may be added, beginning a row if none is open.
@@ -80,7 +80,7 @@ class worksheet {
   // After each append: a full buffer becomes a piece, the measured rows
   // getting their head first.
   void written() {
-    if (stream_.buffer().size() >= deflate_stream::threshold) piece_full();
+    if (stream_.buffer().size() >= package::deflate_stream::threshold) piece_full();
   }
   void piece_full();
   // Puts the part's head, with the measured columns' widths, in front of
@@ -94,7 +94,7 @@ class worksheet {
   std::string title_;
   std::string key_;
   shared_strings& strings_;
-  deflate_stream stream_;
+  package::deflate_stream stream_;
   bool live_ = false;        // the stream's buffer is set up for writing
   bool measuring_ = true;    // the head is not written yet: widths are noted
   column_widths widths_;

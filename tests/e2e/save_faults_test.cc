@@ -29,8 +29,8 @@
 
 #include "dialogue_texts.h"
 #include "tool_runner.h"
-#include "xlsx/output_file.h"
 #include "xlsx_reader.h"
+#include "zip/output_file.h"
 
 namespace {
 
@@ -168,7 +168,7 @@ TEST(SaveFaults, EveryWriteOfTheSaveFailing) {
     }
   }
   // Several writes of the output's buffer at least.
-  constexpr std::uint64_t buffer = xlsx::output_file::buffer_size;
+  constexpr std::uint64_t buffer = package::output_file::buffer_size;
   ASSERT_GT(size, 3 * buffer) << "the workbook is too small to fail at several writes";
 
   // Limits on both sides of every buffer boundary, steps across the whole,

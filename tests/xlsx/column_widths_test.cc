@@ -225,7 +225,7 @@ TEST(ColumnWidths, AFullBufferEndsTheMeasuring) {
   // A hundred number cells take more than 2000 bytes of XML: the buffer is
   // full by half of these rows, while the last of them would still be
   // measured otherwise.
-  const int last = static_cast<int>(2 * xlsx::deflate_stream::threshold / 2000);
+  const int last = static_cast<int>(2 * package::deflate_stream::threshold / 2000);
   ASSERT_LT(last, static_cast<int>(xlsx::worksheet::measured_rows));
   for (int r = 1; r <= last; ++r) {
     ASSERT_EQ(sheet.begin_row(), status::ok);

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "package_reader.h"
-#include "xlsx/deflate_stream.h"
 #include "xlsx/workbook.h"
+#include "zip/deflate_stream.h"
 
 namespace {
 
@@ -225,7 +225,7 @@ TEST(Package, RowsGoToTheirWorksheet) {
   const xlsx::sheet_writer a = book.add_worksheet("a");
   // Rows whose XML fills the worksheet's buffer twice over (each row's XML
   // is longer than 32 bytes), so that pieces are cut before "b" suspends it.
-  constexpr std::size_t buffer = xlsx::deflate_stream::threshold;
+  constexpr std::size_t buffer = package::deflate_stream::threshold;
   const int rows = static_cast<int>(2 * buffer / 32);
   fill(a, rows);
   const xlsx::sheet_writer b = book.add_worksheet("b");

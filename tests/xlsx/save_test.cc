@@ -10,7 +10,6 @@
 
 #include "package_reader.h"
 #include "error_text.h"
-#include "xlsx/output_file.h"
 #include "xlsx/workbook.h"
 
 namespace {
@@ -105,41 +104,6 @@ TEST(Save, RelativePath) {
   EXPECT_NO_THROW(book.save("relative.xlsx"));
   fs::current_path(previous);
   EXPECT_EQ(folder.names(), std::vector<std::string>{"relative.xlsx"});
-}
-
-// What an interrupt handler does in the middle of a save: the temporary
-// file goes at once, and the interrupted save then cleans up quietly.
-TEST(Save, PendingTemporaryFileRemoved) {
-  temporary_folder folder;
-  const fs::path target = folder.path() / "out.xlsx";
-  {
-    xlsx::output_file file(target);
-    file.write("some bytes");
-    const auto names = folder.names();
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(names[0].rfind(".~csvmerge-", 0), 0u) << names[0];
-    xlsx::remove_pending_temporary_file();
-    EXPECT_TRUE(folder.names().empty());
-    xlsx::remove_pending_temporary_file();  // nothing pending any more
-  }
-  EXPECT_TRUE(folder.names().empty());
-}
-
-TEST(Save, CommittedFileHasTheUsualMode) {
-  temporary_folder folder;
-  const fs::path target = folder.path() / "out.bin";
-  const std::string larger(xlsx::output_file::buffer_size + 1000, 'x');  // than the write buffer
-  {
-    xlsx::output_file file(target);
-    file.write(larger);
-    file.write("end");
-    file.commit();
-  }
-  EXPECT_EQ(folder.names(), std::vector<std::string>{"out.bin"});
-  EXPECT_EQ(xlsx_test::read_file(target), larger + "end");
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  EXPECT_EQ(static_cast<unsigned>(fs::status(target).permissions()), 0666u & ~mask);
 }
 
 }  // namespace

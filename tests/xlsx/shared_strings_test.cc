@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "xlsx/deflate_worker.h"
 #include "xlsx/xml_text.h"
+#include "zip/deflate_worker.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ TEST(SharedStrings, ProbingStopsNearTheHome) {
   std::string other = "other";
   while ((xlsx::hash_text(other, key) & mask) == home) other += '+';
 
-  xlsx::deflate_worker worker;
+  package::deflate_worker worker;
   shared_strings table(worker, key);
   for (std::size_t i = 0; i < colliding.size(); ++i) {
     SCOPED_TRACE(colliding[i]);
@@ -78,7 +78,7 @@ TEST(SharedStrings, ProbingStopsNearTheHome) {
 
 // Growing keeps every text findable under its index.
 TEST(SharedStrings, GrowingKeepsEveryIndex) {
-  xlsx::deflate_worker worker;
+  package::deflate_worker worker;
   shared_strings table(worker);
   const std::size_t count = shared_strings::first_slots * 4;
   const auto text = [](std::size_t i) {

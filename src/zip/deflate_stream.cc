@@ -1,11 +1,11 @@
-#include "xlsx/deflate_stream.h"
+#include "zip/deflate_stream.h"
 
 #include <cstring>
 #include <string>
 
 #include "run_error.h"
 
-namespace xlsx {
+namespace package {
 
 namespace {
 
@@ -92,4 +92,4 @@ zip_entry_data deflate_whole(std::string_view data, std::string& storage, deflat
   return d;
 }
 
-}  // namespace xlsx
+}  // namespace package

@@ -13,9 +13,9 @@
 
 #include "run_error.h"
 #include "utf16.h"
-#include "xlsx/output_file.h"
+#include "zip/output_file.h"
 
-namespace xlsx {
+namespace package {
 
 namespace {
 
@@ -138,4 +138,4 @@ void output_file::commit() {
   InterlockedExchange(&pending, 0);
 }
 
-}  // namespace xlsx
+}  // namespace package

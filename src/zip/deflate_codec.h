@@ -14,7 +14,7 @@
 #include <memory>
 #include <string_view>
 
-namespace xlsx {
+namespace package {
 
 enum class deflate_codec { zlib, zlib_thorough, isal, libdeflate };
 inline constexpr int codec_count = 4;
@@ -49,4 +49,4 @@ std::uint32_t crc32_of(std::string_view data, std::uint32_t crc = 0);
 // length of the second.
 std::uint32_t crc32_joined(std::uint32_t first, std::uint32_t second, std::uint64_t second_size);
 
-}  // namespace xlsx
+}  // namespace package

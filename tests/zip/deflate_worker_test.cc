@@ -1,7 +1,7 @@
 // The compression worker: every job runs before wait_idle returns, a full
 // queue makes the caller run the job itself, and a job's failure comes out
 // on the caller's side.
-#include "xlsx/deflate_worker.h"
+#include "zip/deflate_worker.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,7 +23,7 @@
 namespace {
 
 TEST(DeflateWorker, EveryJobRunsBeforeIdle) {
-  xlsx::deflate_worker worker;
+  package::deflate_worker worker;
   std::atomic<int> done{0};
   for (int i = 0; i < 1000; ++i) worker.submit([&] { ++done; });
   worker.wait_idle();
@@ -57,25 +57,25 @@ class gate {
 };
 
 TEST(DeflateWorker, FullQueueRunsTheJobOnTheCaller) {
-  xlsx::deflate_worker worker;
+  package::deflate_worker worker;
   gate g;
   worker.submit([&] { g.wait(); });
   g.wait_entered();  // the worker is busy, the queue empty
   const std::thread::id caller = std::this_thread::get_id();
   std::atomic<int> on_caller{0};
   std::atomic<int> elsewhere{0};
-  for (std::size_t i = 0; i < xlsx::deflate_worker::max_queued + 3; ++i) {
+  for (std::size_t i = 0; i < package::deflate_worker::max_queued + 3; ++i) {
     worker.submit([&] { ++(std::this_thread::get_id() == caller ? on_caller : elsewhere); });
   }
   // The queue took max_queued jobs; the rest ran at once, here.
   EXPECT_EQ(on_caller.load(), 3);
   g.open();
   worker.wait_idle();
-  EXPECT_EQ(elsewhere.load(), static_cast<int>(xlsx::deflate_worker::max_queued));
+  EXPECT_EQ(elsewhere.load(), static_cast<int>(package::deflate_worker::max_queued));
 }
 
 TEST(DeflateWorker, FailureComesOutOnTheCallersSide) {
-  xlsx::deflate_worker worker;
+  package::deflate_worker worker;
   std::atomic<int> after{0};
   gate g;
   worker.submit([&] { g.wait(); });
@@ -122,7 +122,7 @@ TEST(DeflateWorker, ThreadThatCannotStartIsARunError) {
     const rlimit limit{in_use + (8 << 20), in_use + (8 << 20)};
     if (in_use != 0 && setrlimit(RLIMIT_AS, &limit) == 0) {
       try {
-        xlsx::deflate_worker worker;
+        package::deflate_worker worker;
         code = 2;  // the thread started after all
       } catch (const run_error& e) {
         const std::string message = e.what();
@@ -144,7 +144,7 @@ TEST(DeflateWorker, ThreadThatCannotStartIsARunError) {
 }
 
 TEST(DeflateWorker, BuffersAreReused) {
-  xlsx::deflate_worker worker;
+  package::deflate_worker worker;
   std::string buffer;
   buffer.reserve(1000);
   const char* storage = buffer.data();

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "xlsx/zip_writer.h"
+#include "zip/zip_writer.h"
 
-namespace xlsx {
+namespace package {
 
 class output_file final : public byte_sink {
  public:
@@ -58,4 +58,4 @@ class output_file final : public byte_sink {
 // For an interrupt handler that ends the program at once.
 void remove_pending_temporary_file() noexcept;
 
-}  // namespace xlsx
+}  // namespace package

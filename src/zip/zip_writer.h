@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace xlsx {
+namespace package {
 
 // Where the archive's bytes go. write() throws run_error on failure.
 class byte_sink {
@@ -63,4 +63,4 @@ class zip_writer {
   std::vector<central_entry> entries_;
 };
 
-}  // namespace xlsx
+}  // namespace package

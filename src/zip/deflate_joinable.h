@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-namespace xlsx {
+namespace package {
 
 // Bytes that make_joinable() may add after the stream.
 inline constexpr std::size_t joinable_extra = 5;
@@ -18,4 +18,4 @@ inline constexpr std::size_t joinable_extra = 5;
 // when the bytes are not exactly one complete deflate stream.
 std::size_t make_joinable(unsigned char* data, std::size_t size);
 
-}  // namespace xlsx
+}  // namespace package

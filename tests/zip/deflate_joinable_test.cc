@@ -3,7 +3,7 @@
 // its last byte it ended, the rewritten pieces joined and closed come back
 // through zlib's inflate as the inputs joined. A stream that does not walk
 // to one final block at its last byte is refused.
-#include "xlsx/deflate_joinable.h"
+#include "zip/deflate_joinable.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -43,8 +43,8 @@ std::string complete_stream(const std::string& data, int level, int strategy) {
 
 std::string joinable(std::string stream) {
   const std::size_t size = stream.size();
-  stream.resize(size + xlsx::joinable_extra);
-  stream.resize(xlsx::make_joinable(reinterpret_cast<unsigned char*>(stream.data()), size));
+  stream.resize(size + package::joinable_extra);
+  stream.resize(package::make_joinable(reinterpret_cast<unsigned char*>(stream.data()), size));
   return stream;
 }
 
@@ -147,8 +147,8 @@ TEST(DeflateJoinable, RefusesWhatIsNotOneCompleteStream) {
   for (const std::string& c : cases) {
     SCOPED_TRACE(c.size());
     std::string buffer = c;
-    buffer.resize(c.size() + xlsx::joinable_extra);
-    EXPECT_THROW(xlsx::make_joinable(reinterpret_cast<unsigned char*>(buffer.data()), c.size()),
+    buffer.resize(c.size() + package::joinable_extra);
+    EXPECT_THROW(package::make_joinable(reinterpret_cast<unsigned char*>(buffer.data()), c.size()),
                  run_error);
   }
 }

@@ -2,7 +2,7 @@
 // pieces comes back whole through zlib's inflate, with the CRC and sizes
 // the zip entry needs; the pieces of one codec may follow the other's; the
 // CRC is the zip format's.
-#include "xlsx/deflate_stream.h"
+#include "zip/deflate_stream.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -20,7 +20,7 @@ namespace {
 using deflate_test_data::noise;
 using deflate_test_data::rows;
 
-using xlsx::deflate_codec;
+using package::deflate_codec;
 
 constexpr deflate_codec all_codecs[] = {deflate_codec::zlib, deflate_codec::zlib_thorough,
                                          deflate_codec::isal, deflate_codec::libdeflate};
@@ -28,7 +28,7 @@ constexpr deflate_codec all_codecs[] = {deflate_codec::zlib, deflate_codec::zlib
 std::vector<deflate_codec> available_codecs() {
   std::vector<deflate_codec> codecs;
   for (deflate_codec c : all_codecs) {
-    if (xlsx::codec_available(c)) codecs.push_back(c);
+    if (package::codec_available(c)) codecs.push_back(c);
   }
   return codecs;
 }
@@ -52,7 +52,7 @@ std::string inflate_raw(const std::string& compressed, std::size_t expected_size
   return out;
 }
 
-std::string joined(const xlsx::zip_entry_data& d) {
+std::string joined(const package::zip_entry_data& d) {
   std::string all;
   for (std::string_view p : d.pieces) all += p;
   return all;
@@ -71,7 +71,7 @@ struct part_case {
 };
 
 std::vector<part_case> part_cases() {
-  constexpr std::size_t t = xlsx::deflate_stream::threshold;
+  constexpr std::size_t t = package::deflate_stream::threshold;
   return {
       {"nothing at all", "", 1, ""},
       {"tail only", "", 1, "</sheetData></worksheet>"},
@@ -88,12 +88,12 @@ std::vector<part_case> part_cases() {
 TEST(DeflateStream, PiecesJoinIntoThePart) {
   for (deflate_codec codec : available_codecs()) {
     for (std::size_t thorough_every : {std::size_t{0}, std::size_t{2},
-                                       xlsx::deflate_stream::default_thorough_every}) {
+                                       package::deflate_stream::default_thorough_every}) {
     for (const part_case& c : part_cases()) {
-      SCOPED_TRACE(std::string(xlsx::codec_name(codec)) + ", thorough every " +
+      SCOPED_TRACE(std::string(package::codec_name(codec)) + ", thorough every " +
                    std::to_string(thorough_every) + ": " + c.name);
-      xlsx::deflate_worker worker;
-      xlsx::deflate_stream stream(worker, codec, thorough_every);
+      package::deflate_worker worker;
+      package::deflate_stream stream(worker, codec, thorough_every);
       for (std::size_t at = 0; at < c.body.size(); at += c.step) {
         stream.buffer() += std::string_view(c.body).substr(at, c.step);
         stream.written();
@@ -103,7 +103,7 @@ TEST(DeflateStream, PiecesJoinIntoThePart) {
       stream.suspend();
       worker.wait_idle();
       std::string storage;
-      const xlsx::zip_entry_data d = stream.finished_with(c.tail, storage);
+      const package::zip_entry_data d = stream.finished_with(c.tail, storage);
       const std::string whole = c.body + c.tail;
       EXPECT_EQ(d.size, whole.size());
       EXPECT_EQ(d.crc32, zlib_crc(whole));
@@ -122,13 +122,13 @@ TEST(DeflateStream, PiecesJoinIntoThePart) {
 // stream's bytes are those of each piece compressed on its own with its
 // codec, and the thorough pieces are the smaller for it.
 TEST(DeflateStream, ThoroughPiecesKeepTheirRhythm) {
-  constexpr std::size_t t = xlsx::deflate_stream::threshold;
+  constexpr std::size_t t = package::deflate_stream::threshold;
   const std::string body = rows(7 * t + 100);
   const std::string tail = "</sheetData></worksheet>";
   for (std::size_t every : {std::size_t{1}, std::size_t{3}}) {
     SCOPED_TRACE(every);
-    xlsx::deflate_worker worker;
-    xlsx::deflate_stream stream(worker, deflate_codec::zlib, every);
+    package::deflate_worker worker;
+    package::deflate_stream stream(worker, deflate_codec::zlib, every);
     for (std::size_t at = 0; at < body.size(); at += 1000) {
       stream.buffer() += std::string_view(body).substr(at, 1000);
       stream.written();
@@ -138,8 +138,8 @@ TEST(DeflateStream, ThoroughPiecesKeepTheirRhythm) {
     std::string storage;
     const std::string compressed = joined(stream.finished_with(tail, storage));
 
-    const auto fast = xlsx::make_deflater(deflate_codec::zlib);
-    const auto thorough = xlsx::make_deflater(xlsx::thorough_codec());
+    const auto fast = package::make_deflater(deflate_codec::zlib);
+    const auto thorough = package::make_deflater(package::thorough_codec());
     std::string expected;
     std::size_t fast_size = 0;
     std::size_t thorough_size = 0;
@@ -170,9 +170,9 @@ TEST(DeflateStream, ThoroughPiecesKeepTheirRhythm) {
 TEST(DeflateStream, WholeParts) {
   for (deflate_codec codec : available_codecs()) {
     for (const std::string& data : {std::string(), std::string("<a/>"), rows(100000), noise(5000)}) {
-      SCOPED_TRACE(std::string(xlsx::codec_name(codec)) + ": " + std::to_string(data.size()));
+      SCOPED_TRACE(std::string(package::codec_name(codec)) + ": " + std::to_string(data.size()));
       std::string storage;
-      const xlsx::zip_entry_data d = xlsx::deflate_whole(data, storage, codec);
+      const package::zip_entry_data d = package::deflate_whole(data, storage, codec);
       EXPECT_EQ(d.size, data.size());
       EXPECT_EQ(d.crc32, zlib_crc(data));
       EXPECT_EQ(d.compressed_size, storage.size());
@@ -183,18 +183,18 @@ TEST(DeflateStream, WholeParts) {
 
 TEST(DeflateStream, MissingCodecFailsAtOnce) {
   for (deflate_codec codec : all_codecs) {
-    SCOPED_TRACE(xlsx::codec_name(codec));
-    xlsx::deflate_worker worker;
-    if (xlsx::codec_available(codec)) {
-      EXPECT_NO_THROW(xlsx::deflate_stream(worker, codec));
+    SCOPED_TRACE(package::codec_name(codec));
+    package::deflate_worker worker;
+    if (package::codec_available(codec)) {
+      EXPECT_NO_THROW(package::deflate_stream(worker, codec));
     } else {
-      EXPECT_THROW(xlsx::deflate_stream(worker, codec), run_error);
-      EXPECT_THROW(xlsx::make_deflater(codec), run_error);
+      EXPECT_THROW(package::deflate_stream(worker, codec), run_error);
+      EXPECT_THROW(package::make_deflater(codec), run_error);
     }
   }
-  EXPECT_TRUE(xlsx::codec_available(deflate_codec::zlib));
-  EXPECT_TRUE(xlsx::codec_available(xlsx::preferred_codec()));
-  EXPECT_TRUE(xlsx::codec_available(xlsx::thorough_codec()));
+  EXPECT_TRUE(package::codec_available(deflate_codec::zlib));
+  EXPECT_TRUE(package::codec_available(package::preferred_codec()));
+  EXPECT_TRUE(package::codec_available(package::thorough_codec()));
 }
 
 // Pieces do not depend on each other, so a stream may switch codec at any
@@ -204,9 +204,9 @@ TEST(DeflateCodec, EitherCodecsPiecesFollowTheOthers) {
   const std::string parts[] = {rows(70000), noise(3000), rows(5), rows(40000)};
   for (deflate_codec first : codecs) {
     for (deflate_codec second : codecs) {
-      SCOPED_TRACE(std::string(xlsx::codec_name(first)) + " then " + xlsx::codec_name(second));
-      const auto a = xlsx::make_deflater(first);
-      const auto b = xlsx::make_deflater(second);
+      SCOPED_TRACE(std::string(package::codec_name(first)) + " then " + package::codec_name(second));
+      const auto a = package::make_deflater(first);
+      const auto b = package::make_deflater(second);
       std::string compressed;
       std::string whole;
       for (std::size_t i = 0; i < std::size(parts); ++i) {
@@ -220,20 +220,20 @@ TEST(DeflateCodec, EitherCodecsPiecesFollowTheOthers) {
 }
 
 TEST(DeflateCodec, Crc32IsTheZipFormats) {
-  EXPECT_EQ(xlsx::crc32_of("123456789"), 0xCBF43926u);
-  EXPECT_EQ(xlsx::crc32_of(""), 0u);
+  EXPECT_EQ(package::crc32_of("123456789"), 0xCBF43926u);
+  EXPECT_EQ(package::crc32_of(""), 0u);
   // Lengths around the widths that fast CRC code works in.
   const std::string data = noise(100000);
   for (std::size_t size : {1, 7, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 256, 257,
                            1000, 4096, 100000}) {
     SCOPED_TRACE(size);
     const std::string_view d = std::string_view(data).substr(0, size);
-    EXPECT_EQ(xlsx::crc32_of(d), zlib_crc(d));
+    EXPECT_EQ(package::crc32_of(d), zlib_crc(d));
     const std::size_t half = size / 3;
     const std::string_view a = d.substr(0, half);
     const std::string_view b = d.substr(half);
-    EXPECT_EQ(xlsx::crc32_of(b, xlsx::crc32_of(a)), zlib_crc(d));
-    EXPECT_EQ(xlsx::crc32_joined(xlsx::crc32_of(a), xlsx::crc32_of(b), b.size()), zlib_crc(d));
+    EXPECT_EQ(package::crc32_of(b, package::crc32_of(a)), zlib_crc(d));
+    EXPECT_EQ(package::crc32_joined(package::crc32_of(a), package::crc32_of(b), b.size()), zlib_crc(d));
   }
 }
 

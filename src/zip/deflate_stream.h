@@ -16,11 +16,11 @@
 #include <string_view>
 #include <vector>
 
-#include "xlsx/deflate_codec.h"
-#include "xlsx/deflate_worker.h"
-#include "xlsx/zip_writer.h"
+#include "zip/deflate_codec.h"
+#include "zip/deflate_worker.h"
+#include "zip/zip_writer.h"
 
-namespace xlsx {
+namespace package {
 
 class deflate_stream {
  public:
@@ -91,4 +91,4 @@ class deflate_stream {
 zip_entry_data deflate_whole(std::string_view data, std::string& storage,
                              deflate_codec codec = preferred_codec());
 
-}  // namespace xlsx
+}  // namespace package

@@ -1,4 +1,4 @@
-#include "xlsx/deflate_worker.h"
+#include "zip/deflate_worker.h"
 
 #include <system_error>
 #include <utility>
@@ -9,7 +9,7 @@
 #include <signal.h>
 #endif
 
-namespace xlsx {
+namespace package {
 
 deflate_worker::deflate_worker() {
 #ifndef _WIN32
@@ -107,4 +107,4 @@ void deflate_worker::run() {
   }
 }
 
-}  // namespace xlsx
+}  // namespace package

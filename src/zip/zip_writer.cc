@@ -2,9 +2,9 @@
 // header, central directory header, zip64 extended information extra field
 // (id 0x0001), zip64 end of central directory record and locator, end of
 // central directory record. All numbers are little-endian.
-#include "xlsx/zip_writer.h"
+#include "zip/zip_writer.h"
 
-namespace xlsx {
+namespace package {
 
 namespace {
 
@@ -148,4 +148,4 @@ void zip_writer::finish() {
   put(h);
 }
 
-}  // namespace xlsx
+}  // namespace package

@@ -1,7 +1,7 @@
 // The zip layer read back by libzip (with its consistency checks), with the
 // zip64 limits at their real values and lowered so that small archives need
 // zip64 sizes, offsets and end records.
-#include "xlsx/zip_writer.h"
+#include "zip/zip_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "package_reader.h"
-#include "xlsx/deflate_stream.h"
+#include "zip/deflate_stream.h"
 
 namespace {
 
-struct memory_sink final : xlsx::byte_sink {
+struct memory_sink final : package::byte_sink {
   std::string bytes;
   void write(std::string_view data) override { bytes += data; }
 };
@@ -35,14 +35,14 @@ std::vector<sample_entry> samples() {
 
 // An archive of the samples; "dir/big.xml" goes through a deflate_stream
 // suspended twice on the way, the others through deflate_whole.
-std::string build(xlsx::zip_limits limits) {
+std::string build(package::zip_limits limits) {
   memory_sink sink;
-  xlsx::zip_writer zip(sink, limits);
+  package::zip_writer zip(sink, limits);
   for (const auto& s : samples()) {
     std::string storage;
     if (s.name == "dir/big.xml") {
-      xlsx::deflate_worker worker;
-      xlsx::deflate_stream stream(worker);
+      package::deflate_worker worker;
+      package::deflate_stream stream(worker);
       const std::string_view all = s.content;
       const std::size_t third = all.size() / 3;
       stream.buffer() += all.substr(0, third);
@@ -59,7 +59,7 @@ std::string build(xlsx::zip_limits limits) {
       worker.wait_idle();
       zip.add_entry(s.name, stream.finished_with(all.substr(all.size() - 10), storage));
     } else {
-      zip.add_entry(s.name, xlsx::deflate_whole(s.content, storage));
+      zip.add_entry(s.name, package::deflate_whole(s.content, storage));
     }
   }
   zip.finish();

@@ -1,4 +1,4 @@
-#include "xlsx/deflate_joinable.h"
+#include "zip/deflate_joinable.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include "run_error.h"
 
-namespace xlsx {
+namespace package {
 
 namespace {
 
@@ -276,4 +276,4 @@ std::size_t make_joinable(unsigned char* data, std::size_t size) {
   return n;
 }
 
-}  // namespace xlsx
+}  // namespace package

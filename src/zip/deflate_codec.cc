@@ -1,4 +1,4 @@
-#include "xlsx/deflate_codec.h"
+#include "zip/deflate_codec.h"
 
 #include <zlib.h>
 
@@ -13,12 +13,12 @@
 #ifdef CSVMERGE_WITH_LIBDEFLATE
 #include <libdeflate.h>
 
-#include "xlsx/deflate_joinable.h"
+#include "zip/deflate_joinable.h"
 #endif
 
 #include "run_error.h"
 
-namespace xlsx {
+namespace package {
 
 namespace {
 
@@ -279,4 +279,4 @@ std::uint32_t crc32_joined(std::uint32_t first, std::uint32_t second, std::uint6
       crc32_combine(first, second, static_cast<z_off_t>(second_size)));
 }
 
-}  // namespace xlsx
+}  // namespace package

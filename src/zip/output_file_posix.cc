@@ -2,7 +2,7 @@
 // Windows one). The temporary file's name sits in a static array so
 // that remove_pending_temporary_file(), called from a signal handler, can
 // unlink it without touching anything that is not async-signal-safe.
-#include "xlsx/output_file.h"
+#include "zip/output_file.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,7 +14,7 @@
 
 #include "run_error.h"
 
-namespace xlsx {
+namespace package {
 
 namespace {
 
@@ -99,4 +99,4 @@ void output_file::commit() {
   }
 }
 
-}  // namespace xlsx
+}  // namespace package

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace xlsx {
+namespace package {
 
 class deflate_worker {
  public:
@@ -57,4 +57,4 @@ class deflate_worker {
   std::thread thread_;  // last: starts once the state above exists
 };
 
-}  // namespace xlsx
+}  // namespace package

@@ -3,6 +3,7 @@
 # literal and zip stand alone, xlsx uses zip, merge uses literal and xlsx,
 # app uses merge alone. The
 # headers at the top of src (run_error.h, utf8.h, utf16.h) are for all.
+# Both forms count: `#include "xlsx/…"` and `#include <xlsx/…>`.
 set(forbidden_literal "zip|xlsx|merge|app")
 set(forbidden_zip "literal|xlsx|merge|app")
 set(forbidden_xlsx "literal|merge|app")
@@ -17,7 +18,7 @@ foreach(module literal zip xlsx merge app)
   endif()
   foreach(source IN LISTS sources)
     file(STRINGS ${source} includes
-         REGEX "^[ \t]*#[ \t]*include[ \t]+\"(${forbidden_${module}})/")
+         REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](${forbidden_${module}})/")
     foreach(line IN LISTS includes)
       file(RELATIVE_PATH shown ${SOURCE_DIR} ${source})
       string(STRIP "${line}" line)

@@ -17,7 +17,9 @@ cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=Release -DCSVMERGE_TESTS=OFF >/dev/null
 cmake --build "$host" --target make_unicode_names -j"$jobs"
 generator="$PWD/$host/src/literal/make_unicode_names"
 
+# zlib alone: Debian has neither ISA-L nor libdeflate for MinGW.
 cmake -S . -B build-windows -DCMAKE_BUILD_TYPE=Release -DCSVMERGE_TESTS=OFF \
+  -DCSVMERGE_ISAL=OFF -DCSVMERGE_LIBDEFLATE=OFF \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
   -DCSVMERGE_NAME_GENERATOR="$generator" >/dev/null
 cmake --build build-windows --target csvmerge -j"$jobs"

@@ -10,11 +10,11 @@ bash scripts/setup.sh test
 
 # The same tests under the sanitizers; LibreOffice's read-back is the same
 # there and only slow, and the Windows executable is not built with them,
-# so both run once above. This build compresses with zlib, the deflate of
-# the Windows build, so that every test also runs through it; the build
-# above uses ISA-L where the machine has it.
+# so both run once above. This build compresses with zlib alone, the deflate
+# of the Windows build, so that every test also runs through it; the build
+# above uses ISA-L and libdeflate where the machine has them.
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCSVMERGE_SANITIZE=ON -DCSVMERGE_WINDOWS_TEST=OFF \
-  -DCSVMERGE_DEFLATE=ZLIB >/dev/null
+  -DCSVMERGE_ISAL=OFF -DCSVMERGE_LIBDEFLATE=OFF >/dev/null
 cmake --build build-sanitize -j"$(nproc)"
 (cd build-sanitize && ctest --output-on-failure -j"$(nproc)" -E LibreOffice)
 

@@ -17,7 +17,7 @@
 #                                        bench/out/build/complexity_gen --list)
 #   BENCH_RUNS=N      runs per shape and size (default 3)
 #   BENCH_TIMEOUT=S   a run taking longer is stopped (default 300)
-#   CSVMERGE=PATH     time this executable instead of building build/csvmerge
+#   CSVMERGE=PATH     time this executable instead of building bench/out/tool/csvmerge
 #   BENCH_WORK=DIR    write the inputs below DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -6,7 +6,7 @@
 #   bench/levels.sh [CORPUS]    CORPUS: mixed (default), numeric, unique_text,
 #                               many_files or literals
 #   BENCH_RUNS=N                runs per level, the fastest counts (default 3)
-#   CSVMERGE=PATH               use this executable instead of building build/csvmerge
+#   CSVMERGE=PATH               use this executable instead of building bench/out/tool/csvmerge
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=bench/lib.sh

@@ -2,16 +2,20 @@
 # Shared by bench/run.sh and bench/linearity.sh; sourced from the project root.
 #
 # Environment:
-#   CSVMERGE=PATH   time this csvmerge executable instead of building build/csvmerge
+#   CSVMERGE=PATH   time this csvmerge executable instead of building bench/out/tool/csvmerge
 #                   (for instance the build of an older commit)
 
 bench_out=bench/out
 bench_build=$bench_out/build
+# The tool in a build folder of its own, in release and with every deflate
+# back end, whatever a developer's build/ is configured with.
+bench_tool_build=$bench_out/tool
 bench_work=$bench_out/work
 
 # Installs what the benchmark needs beyond the tool's own packages.
 bench_install_packages() {
-  bash scripts/install-packages.sh g++ cmake make pkg-config time unzip zlib1g-dev libisal-dev libdeflate-dev libxlsxwriter-dev
+  bash scripts/install-packages.sh g++ cmake make pkg-config time unzip zlib1g-dev libisal-dev libdeflate-dev \
+    unicode-data libxlsxwriter-dev
 }
 
 # Sets $tool to the csvmerge executable, building it unless CSVMERGE names one.
@@ -19,9 +23,10 @@ bench_build_tool() {
   if [ -n "${CSVMERGE:-}" ]; then
     tool=$(realpath "$CSVMERGE")
   else
-    # "run" installs and builds; it does not start the tool (scripts/run.sh does).
-    bash scripts/setup.sh run >/dev/null
-    tool=$PWD/build/csvmerge
+    cmake -S . -B "$bench_tool_build" -DCMAKE_BUILD_TYPE=Release -DCSVMERGE_TESTS=OFF \
+      -DCSVMERGE_ISAL=ON -DCSVMERGE_LIBDEFLATE=ON >/dev/null
+    cmake --build "$bench_tool_build" --target csvmerge -j2 >/dev/null
+    tool=$PWD/$bench_tool_build/csvmerge
   fi
   [ -x "$tool" ] || { echo "bench: no csvmerge executable at $tool" >&2; exit 1; }
 }

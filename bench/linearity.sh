@@ -5,7 +5,7 @@
 #
 #   bench/linearity.sh
 #   BENCH_RUNS=N      runs per size (default 3)
-#   CSVMERGE=PATH     time this executable instead of building build/csvmerge
+#   CSVMERGE=PATH     time this executable instead of building bench/out/tool/csvmerge
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=bench/lib.sh

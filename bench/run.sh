@@ -7,7 +7,7 @@
 #   bench/run.sh [CORPUS...]    CORPUS: mixed numeric unique_text many_files literals
 #                               (all of them by default)
 #   BENCH_PAIRS=N               runs of each program per corpus (default 5), interleaved
-#   CSVMERGE=PATH               time this executable instead of building build/csvmerge
+#   CSVMERGE=PATH               time this executable instead of building bench/out/tool/csvmerge
 #
 # Then checks each corpus against its targets (ratios ours/reference):
 #   mixed        at most 0.125 of the time (8 times faster), 0.95 of the output,

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing on a Debian 12 machine and builds csvmerge.
-#   scripts/setup.sh run    packages to build and run the tool
-#   scripts/setup.sh test   also the packages that the tests use
+# Installs what is missing on a Debian 12 machine.
+#   scripts/setup.sh run    packages to build and run the tool, and builds
+#                           build/csvmerge (scripts/run.sh starts it)
+#   scripts/setup.sh test   also the packages that the tests use; builds
+#                           nothing (scripts/test.sh builds in its own folders)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,9 +44,10 @@ if [ "${1:-run}" = test ]; then
   fi
 fi
 
-# With the tests, every one of them: the Windows smoke test too, whose
-# cross build a bare configure leaves out.
-tests=(-DCSVMERGE_TESTS=OFF)
-[ "${1:-run}" = test ] && tests=(-DCSVMERGE_TESTS=ON -DCSVMERGE_WINDOWS_TEST=ON)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${tests[@]}" >/dev/null
-cmake --build build -j"$(nproc)"
+# To run it: build/csvmerge, in the folder that the README names. A build/
+# that a developer configured keeps its options (its tests, its deflate back
+# ends); a new one is configured without the tests.
+if [ "${1:-run}" = run ]; then
+  [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCSVMERGE_TESTS=OFF >/dev/null
+  cmake --build build --target csvmerge -j"$(nproc)"
+fi

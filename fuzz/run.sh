@@ -7,7 +7,7 @@
 #   bash fuzz/run.sh [SECONDS] [TARGET...]
 #
 # SECONDS is the time of each target (default 60); the targets are
-# convert_field, csv_reader and merge_file (default all three). Prints the
+# convert_field, csv_reader, merge_file and deflate_joinable (default all). Prints the
 # executions of each target and exits non-zero when one finds a crash, a
 # leak, undefined behaviour, a disagreement or an input that runs too long;
 # the input is then kept in build-fuzz/artifacts/ (rerun it with
@@ -19,17 +19,17 @@ seconds=${1:-60}
 [[ "$seconds" =~ ^[1-9][0-9]*$ ]] || { echo "fuzz: SECONDS must be a positive number" >&2; exit 2; }
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(convert_field csv_reader merge_file)
+[ ${#targets[@]} -gt 0 ] || targets=(convert_field csv_reader merge_file deflate_joinable)
 for t in "${targets[@]}"; do
   [ -d "fuzz/corpus/$t" ] || { echo "fuzz: no target $t" >&2; exit 2; }
 done
 
 bash scripts/install-packages.sh clang-14 libclang-rt-14-dev cmake make pkg-config \
-  zlib1g-dev unicode-data libzip-dev libpugixml-dev
+  zlib1g-dev libdeflate-dev unicode-data libzip-dev libpugixml-dev
 
 build=build-fuzz
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DCSVMERGE_FUZZ=ON -DCSVMERGE_TESTS=OFF >/dev/null
+  -DCSVMERGE_FUZZ=ON -DCSVMERGE_TESTS=OFF -DCSVMERGE_LIBDEFLATE=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]/%/_fuzz}" >/dev/null
 
 mkdir -p "$build/artifacts" "$build/logs"
@@ -50,7 +50,7 @@ for t in "${targets[@]}"; do
   options=(-max_total_time="$seconds" -timeout=25 -print_final_stats=1
            -artifact_prefix="$build/artifacts/$t-")
   # The literal language's tokens help wherever field texts are read.
-  [ "$t" = csv_reader ] || options+=(-dict=fuzz/convert_field.dict)
+  case $t in convert_field | merge_file) options+=(-dict=fuzz/convert_field.dict) ;; esac
   echo "fuzz: $t for $seconds s" >&2
   status=0
   "$build/fuzz/${t}_fuzz" "${options[@]}" "$corpus" "fuzz/corpus/$t" >"$log" 2>&1 || status=$?

@@ -1,3 +1,4 @@
+// The command line (src/app/command_line.cc): options, merges, help, version and usage.
 #include "app/command_line.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The console seam (src/app/console.cc): when its window waits for Enter before closing.
 #include "app/console.h"
 
 #include <gtest/gtest.h>

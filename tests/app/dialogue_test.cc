@@ -1,3 +1,4 @@
+// The dialogue loop (src/app/dialogue.cc): prompts, retries and error lines.
 #include "app/dialogue.h"
 
 #include <deque>

@@ -1,3 +1,4 @@
+// The progress line (src/app/progress_line.cc): its text, width, drawing and erasing.
 #include "app/progress_line.h"
 
 #include <gtest/gtest.h>

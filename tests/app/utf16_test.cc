@@ -1,3 +1,4 @@
+// UTF-8 to UTF-16 and back (src/utf16.h), ill-formed input included.
 #include "utf16.h"
 
 #include <gtest/gtest.h>

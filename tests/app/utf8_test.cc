@@ -1,3 +1,4 @@
+// Appending and decoding UTF-8 sequences (src/utf8.h), ill-formed ones included.
 #include "utf8.h"
 
 #include <gtest/gtest.h>

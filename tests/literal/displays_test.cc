@@ -1,3 +1,4 @@
+// Containers and displays in convert_field (src/literal/convert.cc): refusals and their order.
 #include <string>
 
 #include "error_text.h"

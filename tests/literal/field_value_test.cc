@@ -1,3 +1,4 @@
+// The dump of a field value (src/literal/field_value.cc) that other literal tests compare.
 #include <cmath>
 #include <limits>
 

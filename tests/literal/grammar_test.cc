@@ -1,3 +1,4 @@
+// The parser and converter over the whole expression grammar (src/literal/parser.cc, convert.cc).
 #include <random>
 #include <string>
 

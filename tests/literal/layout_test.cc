@@ -1,3 +1,4 @@
+// Space, comments and line continuations around a literal (src/literal/tokenizer.cc).
 #include <string>
 
 #include "literal_test_util.h"

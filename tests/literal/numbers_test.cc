@@ -1,3 +1,4 @@
+// Number literals of every base and form, and their limits (src/literal/number.cc, convert.cc).
 #include <cstdint>
 #include <string>
 #include <variant>

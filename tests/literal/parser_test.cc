@@ -1,3 +1,4 @@
+// Operator priorities of the parser (src/literal/parser.cc).
 #include <string>
 
 #include <gtest/gtest.h>

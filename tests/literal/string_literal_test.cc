@@ -1,3 +1,4 @@
+// Decoding string bodies: escapes, raw and byte strings (src/literal/string_literal.cc).
 #include "literal/string_literal.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// String literals through convert_field (src/literal/string_literal.cc, convert.cc).
 #include "literal_test_util.h"
 
 namespace {

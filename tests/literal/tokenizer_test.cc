@@ -1,3 +1,4 @@
+// The tokens of a field text (src/literal/tokenizer.cc).
 #include <string>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Character names of \N{...}: the table of src/literal/gen/make_unicode_names.cc.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Values to cells (src/merge/cell_adapter.cc): numbers, limits, refused kinds, places.
 #include "merge/cell_adapter.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The CSV reader (src/merge/csv_reader.cc): records, line numbers, limits, runs at any offset.
 #include "merge/csv_reader.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// File names (src/merge/file_names.cc): titles from names, the output file name, joined paths.
 #include "merge/file_names.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// merge_folder and input_file (src/merge) on real folders: sheets, typing, failures, places.
 #include "merge/merge_folder.h"
 
 #include <fcntl.h>

@@ -6,9 +6,10 @@ set(forbidden_literal "xlsx|merge|app")
 set(forbidden_xlsx "literal|merge|app")
 set(forbidden_merge "app")
 set(forbidden_app "literal|xlsx")
+set(forbidden_unicode "literal|xlsx|merge|app")  # std only, for every module
 
 set(violations "")
-foreach(module literal xlsx merge app)
+foreach(module literal xlsx merge app unicode)
   file(GLOB_RECURSE sources ${SOURCE_DIR}/${module}/*.h ${SOURCE_DIR}/${module}/*.cc)
   if(NOT sources)
     message(FATAL_ERROR "no sources in ${SOURCE_DIR}/${module}")

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows executable on a Debian 12 machine, installing what
 # is missing: build-windows/csvmerge.exe, one self-contained file that runs
-# where it is double-clicked. The Unicode name table is made at build time
-# by a generator that runs here, so that generator is built natively first.
+# where it is double-clicked. The Unicode tables are made at build time by
+# generators that run here, so those generators are built natively first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,16 +11,18 @@ bash scripts/install-packages.sh --lean g++-mingw-w64-x86-64-posix libz-mingw-w6
 
 jobs="$(nproc)"
 
-# The name table generator, built for this machine.
+# The table generators, built for this machine.
 host=build-windows/host-tools
 cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=Release -DCSVMERGE_TESTS=OFF >/dev/null
-cmake --build "$host" --target make_unicode_names -j"$jobs"
+cmake --build "$host" --target make_unicode_names make_unicode_tables -j"$jobs"
 generator="$PWD/$host/src/literal/make_unicode_names"
+table_generator="$PWD/$host/src/unicode/make_unicode_tables"
 
 # zlib alone: Debian has neither ISA-L nor libdeflate for MinGW.
 cmake -S . -B build-windows -DCMAKE_BUILD_TYPE=Release -DCSVMERGE_TESTS=OFF \
   -DCSVMERGE_ISAL=OFF -DCSVMERGE_LIBDEFLATE=OFF \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
-  -DCSVMERGE_NAME_GENERATOR="$generator" >/dev/null
+  -DCSVMERGE_NAME_GENERATOR="$generator" \
+  -DCSVMERGE_UNICODE_TABLE_GENERATOR="$table_generator" >/dev/null
 cmake --build build-windows --target csvmerge -j"$jobs"
 echo "Built build-windows/csvmerge.exe"

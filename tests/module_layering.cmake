@@ -1,7 +1,7 @@
 # Fails when a module includes a module it must not use:
 #   cmake -DSOURCE_DIR=src -P module_layering.cmake
 # literal and zip stand alone, xlsx uses zip, merge uses literal and xlsx,
-# app uses merge alone. The
+# app uses merge alone; unicode is std only and serves every module. The
 # headers at the top of src (run_error.h, utf8.h, utf16.h) are for all.
 # Both forms count: `#include "xlsx/…"` and `#include <xlsx/…>`.
 set(forbidden_literal "zip|xlsx|merge|app")
@@ -9,9 +9,10 @@ set(forbidden_zip "literal|xlsx|merge|app")
 set(forbidden_xlsx "literal|merge|app")
 set(forbidden_merge "zip|app")
 set(forbidden_app "literal|zip|xlsx")
+set(forbidden_unicode "literal|zip|xlsx|merge|app")  # std only, for every module
 
 set(violations "")
-foreach(module literal zip xlsx merge app)
+foreach(module literal zip xlsx merge app unicode)
   file(GLOB_RECURSE sources ${SOURCE_DIR}/${module}/*.h ${SOURCE_DIR}/${module}/*.cc)
   if(NOT sources)
     message(FATAL_ERROR "no sources in ${SOURCE_DIR}/${module}")

@@ -10,26 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "unicode/char_width.h"
 #include "utf8.h"
 
 namespace app {
 
 namespace {
-
-// East Asian wide and fullwidth characters, which take two columns.
-constexpr std::pair<char32_t, char32_t> wide_ranges[] = {
-    {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},
-    {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},
-    {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F},
-    {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
-};
-
-std::size_t columns_of(char32_t c) {
-  for (const auto& [first, last] : wide_ranges) {
-    if (c >= first && c <= last) return 2;
-  }
-  return 1;
-}
 
 // One character of a text on the line: its bytes and its columns.
 struct shown_char {
@@ -55,7 +41,7 @@ std::vector<shown_char> shown_chars(std::string_view text) {
       i += seq.valid ? seq.length : std::max<std::size_t>(seq.length, 1);
       continue;
     }
-    chars.push_back({text.substr(i, seq.length), columns_of(seq.code)});
+    chars.push_back({text.substr(i, seq.length), unicode::char_width(seq.code)});
     i += seq.length;
   }
   return chars;
@@ -89,6 +75,8 @@ std::string fit_middle(std::string_view text, std::size_t columns) {
   for (std::size_t i = 0; i < front; ++i) used += chars[i].columns;
   std::size_t back = chars.size();
   while (back > front && used + chars[back - 1].columns <= room) used += chars[--back].columns;
+  // A combining mark whose base was cut off would sit on the last dot.
+  while (back < chars.size() && chars[back].columns == 0) ++back;
   return join(chars, 0, front) + "..." + join(chars, back, chars.size());
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "unicode/char_width.h"
 #include "utf8.h"
 
 namespace xlsx {
@@ -29,22 +30,6 @@ constexpr std::uint32_t width_256_of_hundredths(std::uint32_t hundredths) {
 constexpr std::uint32_t default_width_256 = width_256_of_hundredths(843);
 static_assert(default_width_256 == 2340);
 
-struct code_range {
-  char32_t first, last;
-};
-
-// The blocks of East Asian wide and fullwidth characters (Hangul, CJK
-// symbols and ideographs, kana, fullwidth forms, the emoji pictographs):
-// the bulk of Unicode's East_Asian_Width W and F, in order. A few scattered
-// wide symbols outside them count one.
-constexpr code_range wide_ranges[] = {
-    {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},
-    {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F},   {0xAC00, 0xD7A3},
-    {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},
-    {0xFFE0, 0xFFE6},   {0x16FE0, 0x18CFF}, {0x1B000, 0x1B2FF}, {0x1F300, 0x1F64F},
-    {0x1F680, 0x1F6FF}, {0x1F900, 0x1FAFF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
-};
-
 // Appends a width of `width_256` 256ths as a decimal number, exactly: a
 // 256th is 390625 hundred-millionths, so eight decimals always suffice.
 void append_width(std::string& out, std::uint32_t width_256) {
@@ -60,13 +45,6 @@ void append_width(std::string& out, std::uint32_t width_256) {
   out.append(decimals, n);
 }
 
-bool is_wide(char32_t c) {
-  if (c < wide_ranges[0].first) return false;
-  const auto* it = std::upper_bound(std::begin(wide_ranges), std::end(wide_ranges), c,
-                                    [](char32_t v, const code_range& r) { return v < r.first; });
-  return c <= (it - 1)->last;
-}
-
 }  // namespace
 
 std::size_t text_width(std::string_view s) {
@@ -78,7 +56,7 @@ std::size_t text_width(std::string_view s) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {
       const utf8_sequence seq = decode_utf8(s, i);
-      line += seq.valid && is_wide(seq.code) ? 2 : 1;
+      line += seq.valid ? unicode::char_width(seq.code) : 1;
       i += seq.length;
     } else if (c == '\n' || c == '\r') {
       widest = std::max(widest, line);

@@ -4,8 +4,8 @@
 // the 5 pixels being the cell's inner margins and its grid line.
 //
 // Widths count characters as the default font lays them out, roughly: each
-// character one digit wide, a wide East Asian one two; a text with line
-// breaks counts its longest line. Numbers count the characters that the
+// character one digit wide, a wide East Asian one two, a combining mark
+// none; a text with line breaks counts its longest line. Numbers count the characters that the
 // number format shows.
 #pragma once
 
@@ -18,7 +18,8 @@
 namespace xlsx {
 
 // The characters a text takes on its longest line, each wide or fullwidth
-// East Asian character counting two. LF and CR break lines (CR LF once).
+// East Asian character counting two and each combining mark or format
+// character none. LF and CR break lines (CR LF once).
 // Requires well-formed UTF-8.
 std::size_t text_width(std::string_view utf8);
 

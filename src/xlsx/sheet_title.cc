@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "unicode/case_fold.h"
 #include "utf8.h"
 #include "xlsx/xml_text.h"
 
@@ -10,6 +11,7 @@ namespace xlsx {
 namespace {
 
 constexpr char32_t replacement = 0xFFFD;
+constexpr char32_t dotless_i = 0x131;
 
 // Decodes one character at i, leniently: a malformed byte or an encoded
 // surrogate yields one U+FFFD. Advances i.
@@ -58,45 +60,6 @@ void drop_outer_apostrophes(std::string& s) {
   s.erase(0, first);
 }
 
-// Simple case folding (Unicode CaseFolding.txt, status C and S) for the
-// blocks titles are most often written in.
-char32_t fold(char32_t c) {
-  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 0x20 : c;
-  if (c == 0xB5) return 0x3BC;  // micro sign folds to Greek mu
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
-  if (c >= 0x100 && c <= 0x17F) {
-    // Latin Extended-A pairs capitals and small letters, the capital first,
-    // except in three runs that start on an odd code point.
-    if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149) return c;  // no simple fold
-    if (c == 0x178) return 0xFF;
-    if (c == 0x17F) return 's';
-    const bool odd_run = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    if (odd_run) return c % 2 == 1 ? c + 1 : c;
-    return c % 2 == 0 ? c + 1 : c;
-  }
-  if (c >= 0x370 && c <= 0x3FF) {
-    if (c == 0x386) return 0x3AC;
-    if (c >= 0x388 && c <= 0x38A) return c + 0x25;
-    if (c == 0x38C) return 0x3CC;
-    if (c == 0x38E || c == 0x38F) return c + 0x3F;
-    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;
-    if (c == 0x3C2) return 0x3C3;  // final sigma
-    return c;
-  }
-  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
-  if (c >= 0x410 && c <= 0x42F) return c + 0x20;
-  if (c >= 0x460 && c <= 0x4FF) {
-    // Pairs, capital first, except U+04C0 (folds to U+04CF) and the run
-    // U+04C1..U+04CE that starts on an odd code point.
-    if (c == 0x482 || (c >= 0x483 && c <= 0x489)) return c;
-    if (c == 0x4C0) return 0x4CF;
-    if (c >= 0x4C1 && c <= 0x4CE) return c % 2 == 1 ? c + 1 : c;
-    if (c == 0x4CF) return c;
-    return c % 2 == 0 ? c + 1 : c;
-  }
-  return c;
-}
-
 }  // namespace
 
 std::string clean_title(std::string_view title) {
@@ -130,7 +93,14 @@ std::string numbered_title(std::string_view title, unsigned n) {
 std::string title_key(std::string_view title) {
   std::string key;
   key.reserve(title.size());
-  for (std::size_t i = 0; i < title.size();) append_utf8(key, fold(next_code(title, i)));
+  for (std::size_t i = 0; i < title.size();) {
+    char32_t c = next_code(title, i);
+    // LibreOffice Calc takes "ı" and "I" for one title, which only the
+    // Turkic mappings, left out of the folding, would join.
+    if (c == dotless_i) c = U'i';
+    const unicode::folded_chars folded = unicode::case_fold(c);
+    for (std::size_t k = 0; k < folded.size; ++k) append_utf8(key, folded.chars[k]);
+  }
   return key;
 }
 

@@ -20,9 +20,10 @@ std::string clean_title(std::string_view title);
 // within max_title_length. Requires a cleaned title.
 std::string numbered_title(std::string_view title, unsigned n);
 
-// The key under which titles compare equal ignoring case: simple case
-// folding of ASCII, Latin-1 and Latin Extended-A letters and of the basic
-// Greek and Cyrillic alphabets.
+// The key under which titles compare equal ignoring case, as the
+// spreadsheet application compares them: the full Unicode case folding of
+// every character, so that "Ạ" and "ạ", "Ａ" and "ａ", "ǅ" and "ǆ", "ﬀ" and
+// "FF", "straße" and "STRASSE" have one key, and the dotless "ı" as "i".
 std::string title_key(std::string_view title);
 
 }  // namespace xlsx

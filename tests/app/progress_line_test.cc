@@ -43,6 +43,10 @@ TEST(ProgressLine, DisplayWidth) {
       {"abc.csv", 7},
       {"caf\xC3\xA9", 4},                        // é: one column
       {"\xE6\x95\xB0\xE6\x8D\xAE.csv", 8},       // two CJK characters: two columns each
+      {"\xEF\xBC\xA1\xEF\xBD\xB1", 3},            // fullwidth A two, halfwidth katakana one
+      {"\xF0\x9F\x9A\x80.csv", 6},                // U+1F680 ROCKET: two, as in a column width
+      {"e\xCC\x81t\xC3\xA9.csv", 7},              // a combining accent takes no column
+      {"a\xE2\x80\x8B" "b", 2},                    // nor does a zero width space
       {"a\nb\x1B", 4},                           // controls show as '?'
       {"\xFF\xC3", 2},                           // bytes that are no UTF-8: '?' each
   };
@@ -89,7 +93,14 @@ TEST(ProgressLine, LongNameLosesItsMiddle) {
   EXPECT_LE(app::display_width(text), 39u) << text;
   EXPECT_NE(text.find("..."), std::string::npos) << text;
   EXPECT_TRUE(text.ends_with(".csv (1 of 1), 50% of 2 B")) << text;
-  // A terminal too narrow for the rest cuts the line itself.
+  // A combining accent is never left after the dots without its letter.
+  std::string accents;
+  for (int i = 0; i < 40; ++i) accents += "e\xCC\x81";  // e and U+0301
+  text = app::progress_text(reading(accents + ".csv", 1, 1, 1, 2), 0.0, 50);
+  EXPECT_LE(app::display_width(text), 49u) << text;
+  EXPECT_NE(text.find("...e\xCC\x81"), std::string::npos) << text;
+  EXPECT_EQ(text.find("...\xCC\x81"), std::string::npos) << text;
+    // A terminal too narrow for the rest cuts the line itself.
   text = app::progress_text(reading("a.csv", 1, 1, 1, 2), 0.0, 12);
   EXPECT_EQ(app::display_width(text), 11u);
 }

@@ -153,6 +153,35 @@ TEST(Tool, RelativePathAndTypedPathTakenAsTyped) {
   EXPECT_EQ(test_support::read_xlsx((dir.path() / outpath).string()).sheets.at(0).title, "r");
 }
 
+// File names that differ only in case, in scripts beyond ASCII, get titles
+// that differ beyond case: the second of each pair is numbered, whichever
+// the folder lists first.
+TEST(Tool, TitlesEqualIgnoringCaseAreNumbered) {
+  scratch_folder dir("fold");
+  const std::pair<std::string, std::string> pairs[] = {
+      {"\xE1\xBA\xA0", "\xE1\xBA\xA1"},  // Ạ ạ
+      {"\xEF\xBC\xA1", "\xEF\xBD\x81"},  // Ａ ａ
+      {"\xD4\xB1", "\xD5\xA1"},          // Ա ա
+      {"\xC7\x85", "\xC7\x86"},          // ǅ ǆ
+      {"\xEF\xAC\x80", "FF"},            // ﬀ FF
+  };
+  for (const auto& [first, second] : pairs) {
+    dir.write(first + ".csv", "1\n");
+    dir.write(second + ".csv", "2\n");
+  }
+  auto run = run_tool(dir.path(), dir.path().string() + "\n\n");
+  std::string outpath;
+  ASSERT_NE(success_tail(run.out, &outpath), "") << run.out;
+  std::set<std::string> titles;
+  for (const auto& sheet : test_support::read_xlsx(outpath).sheets) titles.insert(sheet.title);
+  EXPECT_EQ(titles.size(), 10u);
+  for (const auto& [first, second] : pairs) {
+    EXPECT_TRUE((titles.count(first) && titles.count(second + " (2)")) ||
+                (titles.count(second) && titles.count(first + " (2)")))
+        << first << " " << second;
+  }
+}
+
 TEST(Tool, SecondMergeInTheSameMinuteReplacesTheFirst) {
   scratch_folder dir("twice");
   dir.write("t.csv", "1\n");

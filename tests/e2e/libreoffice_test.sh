@@ -14,6 +14,10 @@ printf 'caf,_x0041_,<&>\n' > "$work/in/Sheet.csv"
 cat > "$work/in/escapes.csv" <<'CSV'
 '\x07bell','_x0041_','tab\there','cr\rlf\n','\N{BULLET} \u00e9\U0001F600',b'\xff',r'\d'
 CSV
+# Pairs of file names that LibreOffice takes for one sheet title, ignoring
+# case in other scripts: the tool numbers one of each pair.
+pairs=(Ạ ạ Ａ ａ Ա ա ǅ ǆ ﬀ FF ı I)
+for ((k = 0; k < ${#pairs[@]}; k++)); do printf '%d\n' "$k" > "$work/in/${pairs[k]}.csv"; done
 
 printf '%s\n\n' "$work/in" | (cd "$work" && "$tool") > "$work/transcript"
 book=$(ls "$work/in"/*.xlsx)
@@ -45,5 +49,15 @@ check 'Sheet (2)' $'caf,_x0041_,<&>\n'
 # Control characters and a literal _x0041_ come back as they were; LibreOffice
 # itself keeps line breaks in a cell as LF, so the CR reads back as LF here.
 check escapes $'\abell,_x0041_,tab\there,"cr\nlf\n",\342\200\242 \303\251\360\237\230\200,\303\277,\\d\n'
-[ "$(ls "$work/out" | wc -l)" -eq 4 ] || { echo "expected 4 sheets: $(ls "$work/out")"; status=1; }
+# Each title is kept as the tool gave it: LibreOffice renames a sheet whose
+# title it takes for one in use.
+for ((k = 0; k < ${#pairs[@]}; k += 2)); do
+  x=$work/out/$base-${pairs[k]} y=$work/out/$base-${pairs[k + 1]}
+  if ! { [ -f "$x.csv" ] && [ -f "$y (2).csv" ]; } && ! { [ -f "$y.csv" ] && [ -f "$x (2).csv" ]; }; then
+    echo "titles ${pairs[k]} and ${pairs[k + 1]} not kept; LibreOffice wrote: $(ls "$work/out")"
+    status=1
+  fi
+done
+sheets=$((4 + ${#pairs[@]}))
+[ "$(ls "$work/out" | wc -l)" -eq $sheets ] || { echo "expected $sheets sheets: $(ls "$work/out")"; status=1; }
 exit $status

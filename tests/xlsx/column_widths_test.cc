@@ -41,6 +41,11 @@ TEST(ColumnWidths, TextWidth) {
       {"\xE1\x84\x80", 2},             // U+1100, the first wide code point
       {"\xE1\x85\xA0", 1},             // U+1160, just after the Jamo block
       {"\xF0\x9F\x98\x80!", 3},        // U+1F600: wide
+      {"\xF0\x9F\x9A\x80", 2},           // U+1F680 ROCKET: wide, as on the progress line
+      {"e\xCC\x81te\xCC\x81", 3},         // été with combining accents, which take no room
+      {"\xE3\x81\x8B\xE3\x82\x99", 2},   // か and the combining voiced mark: が
+      {"a\xE2\x80\x8B" "b\xEF\xBB\xBF", 2},  // zero width space, byte order mark
+      {"\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3", 6},  // fullwidth ABC
       {"\xF0\xA0\x80\x80", 2},         // U+20000, CJK extension B
       {"\xEF\xBF\xBF", 1},             // U+FFFF
       {"\xE4\xB8\xAD\n\xE4\xB8\xAD" "abc", 5},
@@ -172,6 +177,20 @@ TEST(ColumnWidths, EachKindOfCell) {
        [](xlsx::sheet_writer s) {
          return s.add_text("\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87"
                            "\xE4\xB8\xAD\xE6\x96\x87");
+       },
+       "13.7109375"},
+      {"rockets",  // ten U+1F680, two wide each
+       [](xlsx::sheet_writer s) {
+         std::string rockets;
+         for (int i = 0; i < 10; ++i) rockets += "\xF0\x9F\x9A\x80";
+         return s.add_text(rockets);
+       },
+       "21.7109375"},
+      {"accents",  // twelve e with a combining acute: twelve characters
+       [](xlsx::sheet_writer s) {
+         std::string accents;
+         for (int i = 0; i < 12; ++i) accents += "e\xCC\x81";
+         return s.add_text(accents);
        },
        "13.7109375"},
       {"lines",

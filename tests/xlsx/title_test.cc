@@ -74,8 +74,7 @@ const sequence_case sequence_cases[] = {
     {{a31, a31, a31}, {std::string(27, 'a') + " (2)", std::string(27, 'a') + " (3)"}},
     {{"x", "X", "x", "X", "x", "X", "x", "X", "x", "X"},
      {"x", "X (2)", "x (3)", "X (4)", "x (5)", "X (6)", "x (7)", "X (8)", "x (9)", "X (10)"}},
-    // Latin-1, Latin Extended-A, Greek and Cyrillic capitals match their
-    // small letters; ß has no simple case fold.
+    // Capitals match their small letters in every script.
     {{"donn\xC3\xA9" "es", "DONN\xC3\x89" "ES"}, {"donn\xC3\xA9" "es", "DONN\xC3\x89" "ES (2)"}},
     {{"\xC5\x81\xC3\xB3" "d\xC5\xBA", "\xC5\x82\xC3\x93" "D\xC5\xB9"},
      {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "\xC5\x82\xC3\x93" "D\xC5\xB9 (2)"}},  // Łódź ŁÓDŹ
@@ -84,7 +83,8 @@ const sequence_case sequence_cases[] = {
       "\xCF\x83\xCE\xB9\xCE\xB3\xCE\xBC\xCE\xB1 (2)"}},  // Σιγμα σιγμα
     {{"\xD0\x9F\xD1\x80\xD0\xB8", "\xD0\xBF\xD0\xA0\xD0\x98"},
      {"\xD0\x9F\xD1\x80\xD0\xB8", "\xD0\xBF\xD0\xA0\xD0\x98 (2)"}},  // При пРИ
-    {{"stra\xC3\x9F" "e", "STRASSE"}, {"stra\xC3\x9F" "e", "STRASSE"}},
+    // ß folds to ss, as the spreadsheet application compares titles.
+    {{"stra\xC3\x9F" "e", "STRASSE"}, {"stra\xC3\x9F" "e", "STRASSE (2)"}},
     {{"\xC3\xBF", "\xC5\xB8"}, {"\xC3\xBF", "\xC5\xB8 (2)"}},  // ÿ Ÿ
     // The spreadsheet application reserves "History" in any case.
     {{"History", "HISTORY", "history (2)"}, {"History (2)", "HISTORY (3)", "history (2) (2)"}},
@@ -99,6 +99,42 @@ TEST(SheetTitle, UniqueIgnoringCase) {
     for (const auto& title : c.added) got.push_back(book.add_worksheet(title).title());
     got.erase(got.begin(), got.begin() + (got.size() - c.expected.size()));
     EXPECT_EQ(got, c.expected);
+  }
+}
+
+// Pairs of titles that are one title under full case folding get two titles;
+// pairs that folding keeps apart keep their own.
+TEST(SheetTitle, FullCaseFolding) {
+  const struct {
+    const char* first;
+    const char* second;
+    bool same;
+  } cases[] = {
+      {"\xE1\xBA\xA0", "\xE1\xBA\xA1", true},           // Ạ ạ
+      {"\xEF\xBC\xA1", "\xEF\xBD\x81", true},           // fullwidth Ａ ａ
+      {"\xD4\xB1", "\xD5\xA1", true},                   // Armenian Ա ա
+      {"\xC7\x85", "\xC7\x86", true},                   // ǅ ǆ (title case, small)
+      {"\xC7\x84", "\xC7\x85", true},                   // Ǆ ǅ
+      {"\xEF\xAC\x80", "FF", true},                     // the ligature ﬀ and FF
+      {"\xEF\xAC\x83" "ce", "OFFICE", false},           // ﬃce and OFFICE: "o" is missing
+      {"o\xEF\xAC\x83" "ce", "OFFICE", true},           // oﬃce and OFFICE
+      {"\xE1\xBA\x9E", "ss", true},                     // capital sharp s
+      {"\xCE\x90", "\xCE\xB9\xCC\x88\xCC\x81", true},  // ΐ and ι with two accents
+      {"\xC4\xB0", "i\xCC\x87", true},                  // İ and i with a dot above
+      {"I", "\xC4\xB1", true},                          // I and dotless ı, as LibreOffice
+      {"i", "\xC4\xB1", true},                          // takes them
+      {"\xC4\xB0", "I", false},                         // but İ is none of them
+      {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", true},  // Deseret, beyond the BMP
+      {"\xE4\xB8\xAD", "\xE4\xB8\xAD", true},           // no case at all
+      {"e\xCC\x81", "\xC3\xA9", false},                 // folding is no normalisation
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << " " << c.second);
+    xlsx::workbook book;
+    EXPECT_EQ(book.add_worksheet(c.first).title(), c.first);
+    EXPECT_EQ(book.add_worksheet(c.second).title(),
+              c.same ? std::string(c.second) + " (2)" : std::string(c.second));
+    EXPECT_EQ(xlsx::title_key(c.first) == xlsx::title_key(c.second), c.same);
   }
 }
 

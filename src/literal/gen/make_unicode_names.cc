@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <limits>
 #include <map>
 #include <optional>
@@ -25,11 +24,13 @@
 #include <utility>
 #include <vector>
 
+#include "unicode/gen/generator.h"
 #include "unicode_names_table.h"
 
 namespace {
 
 namespace table = literal::unicode_names;
+using unicode::generator::parse_code_point;
 
 struct failure : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -48,20 +49,6 @@ std::vector<std::string> split(const std::string& line, char sep) {
   std::istringstream in(line);
   while (std::getline(in, field, sep)) fields.push_back(field);
   return fields;
-}
-
-char32_t parse_code_point(const std::string& text, const std::string& where) {
-  const std::string t = trim(text);
-  std::size_t used = 0;
-  unsigned long v = 0;
-  try {
-    v = std::stoul(t, &used, 16);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (t.empty() || used != t.size() || v > 0x10FFFF)
-    throw failure(where + ": bad code point '" + t + "'");
-  return static_cast<char32_t>(v);
 }
 
 // The hex digits that names such as "CJK UNIFIED IDEOGRAPH-4E00" end in:
@@ -360,8 +347,8 @@ void write_strings(std::ostream& out, const char* declaration, const std::vector
   out << "};\n";
 }
 
-void write_table(const std::string& path, const std::vector<name_entry>& names,
-                 const std::vector<derived_name_range>& runs, const jamo_names& jamo) {
+std::string table_source(const std::vector<name_entry>& names,
+                         const std::vector<derived_name_range>& runs, const jamo_names& jamo) {
   const auto words = choose_words(names);
   std::vector<std::uint32_t> block_starts;
   const auto data = front_code(encode_names(names, words), block_starts);
@@ -398,37 +385,19 @@ void write_table(const std::string& path, const std::vector<name_entry>& names,
   write_strings(out, "const char* const jamo_v[jamo_v_count]", jamo.v);
   write_strings(out, "const char* const jamo_t[jamo_t_count]", jamo.t);
   out << "\n}  // namespace literal::unicode_names\n";
-
-  // Written under a temporary name and renamed, so that a failed run leaves
-  // no half table behind for the next build to take as current.
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream file(temporary, std::ios::binary);
-    file << out.str();
-    if (!file.flush()) throw failure(temporary + ": cannot write");
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) throw failure(path + ": cannot write");
+  return out.str();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: make_unicode_names UCD_FOLDER OUTPUT.cc\n";
-    return 2;
-  }
-  try {
-    const std::string folder = argv[1];
+  return unicode::generator::run("make_unicode_names", argc, argv, [](const std::string& folder) {
     std::vector<name_entry> names;
     std::vector<derived_name_range> derived;
     read_unicode_data(folder + "/UnicodeData.txt", names, derived);
     read_name_aliases(folder + "/NameAliases.txt", names);
     const jamo_names jamo = read_jamo(folder + "/Jamo.txt");
     sort_names(names);
-    write_table(argv[2], names, merge_runs(std::move(derived)), jamo);
-  } catch (const std::exception& e) {
-    std::cerr << "make_unicode_names: " << e.what() << '\n';
-    return 1;
-  }
-  return 0;
+    return table_source(names, merge_runs(std::move(derived)), jamo);
+  });
 }

@@ -53,6 +53,10 @@ command just(command::kind what) {
 
 std::string_view help_text() { return help; }
 
+std::string command_error_line(std::string_view message) {
+  return "csvmerge: " + one_line(message) + "\n";
+}
+
 std::string version_text() { return std::string("csvmerge ") + CSVMERGE_VERSION + "\n"; }
 
 command parse_command_line(const std::vector<std::string>& arguments, bool windows) {
@@ -63,7 +67,9 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
   bool options_ended = false;
 
   auto take_folder = [&](const std::string& argument) -> std::optional<command> {
-    if (folder) return usage_error("more than one FOLDER: '" + *folder + "' and '" + argument + "'");
+    if (folder) {
+      return usage_error("more than one FOLDER: '" + printable(*folder) + "' and '" + printable(argument) + "'");
+    }
     folder = argument;
     return std::nullopt;
   };
@@ -95,9 +101,9 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
         continue;
       }
       if (name != "--quiet" && name != "--help" && name != "--version") {
-        return usage_error("unknown option '" + name + "'");
+        return usage_error("unknown option '" + printable(name) + "'");
       }
-      if (has_value) return usage_error("option '" + name + "' takes no value");
+      if (has_value) return usage_error("option '" + printable(name) + "' takes no value");
       if (name == "--help") return just(command::kind::help);
       if (name == "--version") return just(command::kind::version);
       result.quiet = true;
@@ -117,7 +123,7 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
         result.output = value;
         break;
       } else {
-        return usage_error("unknown option '-" + std::string(1, option) + "'");
+        return usage_error("unknown option '-" + printable(std::string_view(&option, 1)) + "'");
       }
     }
   }
@@ -144,19 +150,19 @@ int run_command(const command& cmd, const command_actions& actions,
       break;
   }
   auto fail = [&](std::string_view message) {
-    err(error_line(message));
+    err(command_error_line(message));
     return exit_merge_failed;
   };
   if (!actions.exists(cmd.folder)) {
-    // The dialogue's own words, without their line break.
-    return fail(missing_message.substr(0, missing_message.size() - 1));
+    // An empty argument is quoted, or the line would hardly show it.
+    return fail((cmd.folder.empty() ? "''" : printable(cmd.folder)) + ": no such file or folder");
   }
   std::string outpath;
   try {
     outpath = actions.merge(cmd.folder, cmd.output, cmd.quiet);
   } catch (...) {
     // Memory running out, say: this attempt failed like any other.
-    return fail(current_failure_message());
+    return fail(current_failure_message(message_form::command_line));
   }
   out(outpath + "\n");
   return exit_success;

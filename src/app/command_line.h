@@ -37,6 +37,11 @@ command parse_command_line(const std::vector<std::string>& arguments,
 std::string_view help_text();
 // "csvmerge VERSION\n".
 std::string version_text();
+// "csvmerge: ", `message` and a line break: how the command line reports a
+// failure, in the form that compilers use, so that editors, logs and
+// `grep -n` find the place. A line break inside is written as an escape.
+std::string command_error_line(std::string_view message);
+
 // What a usage error writes after its problem line.
 inline constexpr std::string_view usage_hint =
     "Usage: csvmerge [OPTIONS] FOLDER\n"
@@ -57,8 +62,9 @@ struct command_actions {
 };
 
 // Carries out a command that is not the dialogue. A merge writes the
-// workbook's path alone on `out`; a failure writes the dialogue's one-line
-// error ("ERROR：", a space, the message) on `err`. Help and version go to
+// workbook's path alone on `out`; a failure writes one command_error_line
+// on `err`, its position in the command line's form ("csvmerge:
+// data/a.csv:41: field 3: [1, 2]: a list cannot be stored in a cell"). Help and version go to
 // `out`, a usage error with its hint to `err`. Returns the exit status.
 int run_command(const command& cmd, const command_actions& actions,
                 const std::function<void(std::string_view)>& out,

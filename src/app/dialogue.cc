@@ -10,10 +10,14 @@
 namespace app {
 
 std::string error_line(std::string_view message) {
-  // Every message is meant to be one line already; a line break that slips
-  // through is written as an escape, so the report stays one line whatever
-  // its source.
-  std::string line(error_prefix);
+  return std::string(error_prefix) + one_line(message) + '\n';
+}
+
+std::string one_line(std::string_view message) {
+  // Every message is meant to be one line already; this catches one that
+  // slips through.
+  std::string line;
+  line.reserve(message.size());
   for (char c : message) {
     if (c == '\n') {
       line += "\\n";
@@ -23,15 +27,14 @@ std::string error_line(std::string_view message) {
       line += c;
     }
   }
-  line += '\n';
   return line;
 }
 
-std::string current_failure_message() {
+std::string current_failure_message(message_form form) {
   try {
     throw;
   } catch (const run_error& e) {
-    return e.what();
+    return e.message(form);
   } catch (const std::bad_alloc&) {
     return "out of memory";
   } catch (const std::exception& e) {

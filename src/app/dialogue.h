@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/console.h"
+#include "run_error.h"
 
 namespace app {
 
@@ -28,11 +29,15 @@ struct dialogue_actions {
 // attempt. A line break inside the message is written as an escape.
 std::string error_line(std::string_view message);
 
-// The message for the exception being handled: a run_error's own,
+// `message` with a line break or carriage return written as an escape, so
+// that a report stays one line whatever its source.
+std::string one_line(std::string_view message);
+
+// The message for the exception being handled, in `form`: a run_error's own,
 // "out of memory" for std::bad_alloc, "unexpected failure: WHAT" for any
 // other std::exception and "unexpected failure" for anything else. Only
 // for use inside a catch block.
-std::string current_failure_message();
+std::string current_failure_message(message_form form = message_form::dialogue);
 
 // Asks for a folder until one merge succeeds, reports it and waits for a
 // line. Returns the exit status: 0 after the closing wait, 1 when input

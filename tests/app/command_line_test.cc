@@ -75,6 +75,11 @@ const parse_case posix_cases[] = {
     {{"-o", "x.xlsx"}, "usage: no FOLDER given"},
     {{"a", "b"}, "usage: more than one FOLDER: 'a' and 'b'"},
     {{"-x", "--help"}, "usage: unknown option '-x'"},  // taken in order
+    // An argument is shown with its control characters escaped, so that
+    // no escape sequence reaches the terminal.
+    {{"--\x1B]0;x\a", "dir"}, "usage: unknown option '--\\x1B]0;x\\x07'"},
+    {{"-\x1B", "dir"}, "usage: unknown option '-\\x1B'"},
+    {{"--quiet\x1B=1", "dir"}, "usage: unknown option '--quiet\\x1B'"},
 };
 
 TEST(CommandLine, Parse) {
@@ -129,26 +134,28 @@ TEST(CommandLine, MergeSucceeds) {
   EXPECT_EQ(r.merges, (std::vector<std::string>{"dir|x.xlsx|quiet"}));
 }
 
-TEST(CommandLine, FailuresWriteTheDialoguesErrorLine) {
+TEST(CommandLine, FailuresWriteOneLineWithThePath) {
   const struct {
     std::vector<std::string> arguments;
     std::function<std::string(const std::string&)> merge;
     std::string err;
     std::size_t merges;
   } cases[] = {
-      {{"missing"}, nullptr, error_prefix + missing, 0},
+      {{"missing"}, nullptr, "csvmerge: missing: no such file or folder\n", 0},
       {{"dir"},
-       [](const std::string&) -> std::string { throw run_error("a.csv: line 2: byte 0xC3 is not ASCII"); },
-       error_prefix + "a.csv: line 2: byte 0xC3 is not ASCII\n", 1},
-      {{"dir"}, [](const std::string&) -> std::string { throw run_error(""); }, error_prefix + "\n", 1},
+       [](const std::string&) -> std::string {
+         throw run_error(file_position{"a.csv", "dir/a.csv", 2, 1, ""}, "byte 0xC3 is not ASCII");
+       },
+       "csvmerge: dir/a.csv:2: field 1: byte 0xC3 is not ASCII\n", 1},
+      {{"dir"}, [](const std::string&) -> std::string { throw run_error(""); }, "csvmerge: \n", 1},
       {{"dir"}, [](const std::string&) -> std::string { throw std::bad_alloc(); },
-       error_prefix + "out of memory\n", 1},
+       "csvmerge: out of memory\n", 1},
       {{"dir"}, [](const std::string&) -> std::string { throw std::length_error("too long"); },
-       error_prefix + "unexpected failure: too long\n", 1},
+       "csvmerge: unexpected failure: too long\n", 1},
       {{"dir"}, [](const std::string&) -> std::string { throw 42; },
-       error_prefix + "unexpected failure\n", 1},
+       "csvmerge: unexpected failure\n", 1},
       {{"dir"}, [](const std::string&) -> std::string { throw run_error("two\nlines"); },
-       error_prefix + "two\\nlines\n", 1},
+       "csvmerge: two\\nlines\n", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 #include "dialogue_texts.h"
@@ -18,6 +20,8 @@ using e2e::scratch_folder;
 using namespace test_support::dialogue_texts;
 const std::string usage_hint =
     "Usage: csvmerge [OPTIONS] FOLDER\nTry 'csvmerge --help' for more information.\n";
+// What a failed merge's line starts with.
+const std::string cli_error_prefix = "csvmerge: ";
 const std::regex workbook_name("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{4}\\.xlsx");
 
 // The one line of a successful run, less the folder: the workbook's name.
@@ -55,10 +59,10 @@ TEST(CommandLine, FailureIsOneErrorLineAndNothingSaved) {
     std::vector<std::string> arguments;
     std::string err;  // a trailing '*' stands for the rest of the line
   } cases[] = {
-      {{"missing"}, error_prefix + missing},
-      {{""}, error_prefix + missing},
-      {{"a-file"}, error_prefix + "cannot list the folder a-file: Not a directory\n"},
-      {{"empty"}, error_prefix + "cannot save empty/*"},
+      {{"missing"}, cli_error_prefix + "missing: no such file or folder\n"},
+      {{""}, cli_error_prefix + "'': no such file or folder\n"},
+      {{"a-file"}, cli_error_prefix + "cannot list the folder a-file: Not a directory\n"},
+      {{"empty"}, cli_error_prefix + "cannot save empty/*"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
@@ -111,11 +115,99 @@ TEST(CommandLine, OutputThatCannotBeSavedTo) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
     auto run = run_tool(dir.path(), "", {"-o", c.output, "in"});
-    EXPECT_EQ(run.err, error_prefix + c.err + "\n");
+    EXPECT_EQ(run.err, cli_error_prefix + c.err + "\n");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.exit_status, 1);
   }
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"in"}));
+  EXPECT_EQ(scratch_folder::names_in(dir.path() / "in"), (std::vector<std::string>{"a.csv"}));
+}
+
+// An -o that leads to a file the merge reads, by any spelling, fails before
+// anything is read: the input keeps its data.
+TEST(CommandLine, OutputOntoAnInputIsRefused) {
+  scratch_folder dir("cli-input");
+  const std::string data = "1,2\n3,4\n";
+  dir.write("sales/sales.csv", data);
+  dir.write("sales/b.csv", "5\n");
+  fs::create_hard_link(dir.path() / "sales/sales.csv", dir.path() / "hard.xlsx");
+  fs::create_symlink("sales/sales.csv", dir.path() / "soft.xlsx");
+  const struct {
+    std::string output;
+    std::string input;  // as the message names it
+  } cases[] = {
+      {"sales/sales.csv", "sales/sales.csv"},
+      {"./sales/sales.csv", "sales/sales.csv"},
+      {"sales/../sales/sales.csv", "sales/sales.csv"},
+      {"hard.xlsx", "sales/sales.csv"},
+      {"soft.xlsx", "sales/sales.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    auto run = run_tool(dir.path(), "", {"-o", c.output, "sales"});
+    EXPECT_EQ(run.err, cli_error_prefix + "cannot save " + c.output +
+                           ": it is one of the files to merge (" + c.input +
+                           "); nothing was read or saved\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.exit_status, 1);
+    std::ifstream in(dir.path() / "sales/sales.csv", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), data);
+  }
+  EXPECT_EQ(scratch_folder::names_in(dir.path() / "sales"), (std::vector<std::string>{"b.csv", "sales.csv"}));
+  // Another file of the same folder is no input, and is replaced as before.
+  dir.write("sales/old.xlsx", "an older report");
+  auto run = run_tool(dir.path(), "", {"-o", "sales/old.xlsx", "sales"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(test_support::read_xlsx((dir.path() / "sales/old.xlsx").string()).sheets.size(), 2u);
+}
+
+// A failure names the file by its path as given or joined to the folder
+// given, and the line and field, in the form of compilers' messages.
+TEST(CommandLine, FailuresNameThePathLineAndField) {
+  scratch_folder dir("cli-place");
+  const struct {
+    std::string folder, file, content, err;
+  } cases[] = {
+      {"in", "a.csv", "1,2\nx,\"[1, 2]\"\n", "in/a.csv:2: field 2: [1, 2]: a list cannot be stored in a cell"},
+      {"in/", "a.csv", "1\n\"x\ny\",caf\xC3\xA9\n", "in/a.csv:2: field 2: byte 0xC3 on line 3 is not ASCII"},
+      {"in", "a.csv", std::string(16384, ','), "in/a.csv:1: a record has more than 16384 fields"},
+      {"in", "a.csv/", "", "in/a.csv: cannot read: Is a directory"},
+      {"e\x1B[2Jx", "a\nb.csv", "[1]", "e\\x1B[2Jx/a\\nb.csv:1: field 1: [1]: a list cannot be stored in a cell"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    fs::remove_all(dir.path() / "in");
+    fs::remove_all(dir.path() / "e\x1B[2Jx");
+    if (c.file.ends_with('/')) {
+      fs::create_directories(dir.path() / c.folder / c.file);
+    } else {
+      dir.write(fs::path(c.folder) / c.file, c.content);
+    }
+    auto run = run_tool(dir.path(), "", {c.folder});
+    EXPECT_EQ(run.err, cli_error_prefix + c.err + "\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.exit_status, 1);
+  }
+}
+
+// Arguments and paths reach the terminal escaped, in usage errors and save
+// errors alike.
+TEST(CommandLine, PathsAndArgumentsAreEscaped) {
+  scratch_folder dir("cli-escape");
+  dir.write("in/a.csv", "1\n");
+  auto usage = run_tool(dir.path(), "", {"--\x1B[2J", "in"});
+  EXPECT_EQ(usage.err, "csvmerge: unknown option '--\\x1B[2J'\n" + usage_hint);
+  EXPECT_EQ(usage.exit_status, 2);
+  auto nowhere = run_tool(dir.path(), "", {"-o", "no\x1B[2Jwhere/x.xlsx", "in"});
+  EXPECT_EQ(nowhere.err, cli_error_prefix +
+                             "cannot save no\\x1B[2Jwhere/x.xlsx: the folder no\\x1B[2Jwhere does not exist\n");
+  EXPECT_EQ(nowhere.exit_status, 1);
+  // A write that fails: the file size limit is reached.
+  e2e::tool_setup limited;
+  limited.file_size_limit = 100;
+  auto refused = run_tool(dir.path(), "", {"-o", "in/x\x1B[2J.xlsx", "in"}, limited);
+  EXPECT_EQ(refused.err, cli_error_prefix + "cannot save in/x\\x1B[2J.xlsx: File too large\n");
+  EXPECT_EQ(refused.exit_status, 1);
   EXPECT_EQ(scratch_folder::names_in(dir.path() / "in"), (std::vector<std::string>{"a.csv"}));
 }
 

@@ -171,14 +171,15 @@ TEST_F(Progress, ErasedBeforeTheErrorLine) {
   }
   const std::uintmax_t size = fs::file_size(last);
   { std::ofstream(last, std::ios::app | std::ios::binary) << "caf\xC3\xA9\n"; }
-  auto run = run_on_terminal({folder()});
+  // The folder as "." keeps the error line short enough not to wrap.
+  auto run = run_on_terminal({"."});
   fs::resize_file(last, size);  // sound again for the other tests
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_GE(check_frames(frames(run.terminal)), 1u);
   // The pty turns the line feed into CR LF; the screen shows the line alone.
   std::string name = last.filename().string();
-  EXPECT_TRUE(run.screen.starts_with(error_prefix + name + ": ")) << run.screen;
+  EXPECT_TRUE(run.screen.starts_with("csvmerge: ./" + name + ":")) << run.screen;
   EXPECT_EQ(run.screen.find('\n'), std::string::npos) << run.screen;
   EXPECT_NE(run.screen.find("not ASCII"), std::string::npos) << run.screen;
   EXPECT_EQ(run.wraps, 0u);

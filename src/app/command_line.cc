@@ -133,15 +133,20 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
 }
 
 int run_command(const command& cmd, const command_actions& actions,
-                const std::function<void(std::string_view)>& out,
+                const std::function<bool(std::string_view)>& out,
                 const std::function<void(std::string_view)>& err) {
+  auto fail = [&](std::string_view message) {
+    err(command_error_line(message));
+    return exit_merge_failed;
+  };
+  auto written = [&](std::string_view text) {
+    return out(text) ? exit_success : fail("cannot write to standard output");
+  };
   switch (cmd.what) {
     case command::kind::help:
-      out(help);
-      return exit_success;
+      return written(help);
     case command::kind::version:
-      out(version_text());
-      return exit_success;
+      return written(version_text());
     case command::kind::usage_error:
       err("csvmerge: " + cmd.problem + "\n" + std::string(usage_hint));
       return exit_usage;
@@ -149,10 +154,6 @@ int run_command(const command& cmd, const command_actions& actions,
     case command::kind::merge:
       break;
   }
-  auto fail = [&](std::string_view message) {
-    err(command_error_line(message));
-    return exit_merge_failed;
-  };
   if (!actions.exists(cmd.folder)) {
     // An empty argument is quoted, or the line would hardly show it.
     return fail((cmd.folder.empty() ? "''" : printable(cmd.folder)) + ": no such file or folder");
@@ -164,7 +165,11 @@ int run_command(const command& cmd, const command_actions& actions,
     // Memory running out, say: this attempt failed like any other.
     return fail(current_failure_message(message_form::command_line));
   }
-  out(outpath + "\n");
+  if (!out(outpath + "\n")) {
+    // A script that reads the path would go on without it.
+    return fail("cannot write the workbook's path to standard output; the workbook was saved as " +
+                printable(outpath));
+  }
   return exit_success;
 }
 

@@ -63,11 +63,13 @@ struct command_actions {
 
 // Carries out a command that is not the dialogue. A merge writes the
 // workbook's path alone on `out`; a failure writes one command_error_line
-// on `err`, its position in the command line's form ("csvmerge:
-// data/a.csv:41: field 3: [1, 2]: a list cannot be stored in a cell"). Help and version go to
-// `out`, a usage error with its hint to `err`. Returns the exit status.
+// on `err`, a position in the command line's form ("csvmerge:
+// data/a.csv:41: field 3: [1, 2]: a list cannot be stored in a cell").
+// Help and version go to `out`, a usage error with its hint to `err`. `out` returns false when it
+// could not write: then the run fails (status 1, one line on `err`), also
+// after a saved merge, whose path nobody saw. Returns the exit status.
 int run_command(const command& cmd, const command_actions& actions,
-                const std::function<void(std::string_view)>& out,
+                const std::function<bool(std::string_view)>& out,
                 const std::function<void(std::string_view)>& err);
 
 }  // namespace app

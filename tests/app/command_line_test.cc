@@ -107,6 +107,7 @@ struct command_run {
   std::string out, err;
   int status = -1;
   std::vector<std::string> merges;  // "folder|output|quiet" of each merge call
+  bool out_full = false;            // writes to standard output fail
 };
 
 command_run run(const std::vector<std::string>& arguments,
@@ -119,7 +120,10 @@ command_run run(const std::vector<std::string>& arguments,
         return merge_result(folder);
       }};
   r.status = app::run_command(app::parse_command_line(arguments, false), actions,
-                              [&](std::string_view t) { r.out += t; },
+                              [&](std::string_view t) {
+                                r.out += t;
+                                return !r.out_full;
+                              },
                               [&](std::string_view t) { r.err += t; });
   return r;
 }

@@ -26,7 +26,10 @@ struct scripted_console {
               answers.pop_front();
               return a;
             },
-            [this](std::string_view text) { transcript += text; }};
+            [this](std::string_view text) {
+              transcript += text;
+              return true;
+            }};
   }
   std::function<void(std::string_view)> diagnostic() {
     return [this](std::string_view text) { diagnostics += text; };

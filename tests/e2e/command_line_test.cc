@@ -211,6 +211,24 @@ TEST(CommandLine, PathsAndArgumentsAreEscaped) {
   EXPECT_EQ(scratch_folder::names_in(dir.path() / "in"), (std::vector<std::string>{"a.csv"}));
 }
 
+// Standard output that cannot be written to: the path nobody saw fails the
+// run, with one line that says where the workbook went.
+TEST(CommandLine, PathThatCannotBeWrittenFails) {
+  scratch_folder dir("cli-full");
+  dir.write("in/a.csv", "1\n");
+  e2e::tool_setup full;
+  full.output_file = "/dev/full";
+  auto run = run_tool(dir.path(), "", {"-o", "in/x.xlsx", "in"}, full);
+  EXPECT_EQ(run.err, cli_error_prefix +
+                         "cannot write the workbook's path to standard output; the workbook was saved as "
+                         "in/x.xlsx\n");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(test_support::read_xlsx((dir.path() / "in/x.xlsx").string()).sheets.size(), 1u);
+  auto help = run_tool(dir.path(), "", {"--help"}, full);
+  EXPECT_EQ(help.err, cli_error_prefix + "cannot write to standard output\n");
+  EXPECT_EQ(help.exit_status, 1);
+}
+
 TEST(CommandLine, DoubleDashTakesAFolderNamedLikeAnOption) {
   scratch_folder dir("cli-dash");
   dir.write("-x/a.csv", "1\n");

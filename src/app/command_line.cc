@@ -17,23 +17,26 @@ namespace {
 // The manual page (csvmerge.1) holds the same option and exit status
 // entries, word for word; a test compares them.
 constexpr std::string_view help =
-    "Usage: csvmerge [OPTIONS] FOLDER\n"
-    "Merge the .csv files of FOLDER into one Excel workbook, one worksheet\n"
-    "per file, and print the path of the workbook. Without arguments,\n"
-    "csvmerge asks for the folder instead and waits for Enter at the end.\n"
+    "Usage: csvmerge [OPTIONS] FOLDER|FILE...\n"
+    "Merge the .csv files of FOLDER, or the FILEs given in their order, into\n"
+    "one Excel workbook, one worksheet per file, and print the path of the\n"
+    "workbook. Without arguments, csvmerge asks for the folder instead and\n"
+    "waits for Enter at the end.\n"
     "\n"
     "Options:\n"
     "  -o, --output FILE  save the workbook as FILE instead of\n"
-    "                     \"YYYY-MM-DD HHMM.xlsx\" in FOLDER\n"
+    "                     \"YYYY-MM-DD HHMM.xlsx\" in FOLDER or in the\n"
+    "                     first FILE's folder\n"
     "  -q, --quiet        show no progress line\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
-    "  --                 end the options: the next argument is FOLDER,\n"
-    "                     even when it starts with '-'\n"
+    "  --                 end the options: the arguments after it are\n"
+    "                     FOLDER or FILEs, even when they start with '-'\n"
     "\n"
     "Exit status:\n"
     "  0  the workbook was saved\n"
-    "  1  the merge failed, and nothing was saved\n"
+    "  1  the merge failed, and nothing was saved; or the path of the saved\n"
+    "        workbook could not be written\n"
     "  2  the command line was wrong\n";
 
 command usage_error(std::string problem) {
@@ -63,22 +66,13 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
   if (arguments.empty()) return {};
   command result;
   result.what = command::kind::merge;
-  std::optional<std::string> folder;
   bool options_ended = false;
-
-  auto take_folder = [&](const std::string& argument) -> std::optional<command> {
-    if (folder) {
-      return usage_error("more than one FOLDER: '" + printable(*folder) + "' and '" + printable(argument) + "'");
-    }
-    folder = argument;
-    return std::nullopt;
-  };
 
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (options_ended || argument == "-" || !argument.starts_with('-')) {
       if (windows && !options_ended && argument == "/?") return just(command::kind::help);
-      if (auto problem = take_folder(argument)) return *problem;
+      result.paths.push_back(argument);
       continue;
     }
     if (argument == "--") {
@@ -97,7 +91,7 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
           value = arguments[++i];
         }
         if (value.empty()) return usage_error("option '--output' needs a FILE");
-        result.output = value;
+        result.options.output_path = value;
         continue;
       }
       if (name != "--quiet" && name != "--help" && name != "--version") {
@@ -120,19 +114,18 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
         std::string value = argument.substr(j + 1);
         if (value.empty() && i + 1 < arguments.size()) value = arguments[++i];
         if (value.empty()) return usage_error("option '-o' needs a FILE");
-        result.output = value;
+        result.options.output_path = value;
         break;
       } else {
         return usage_error("unknown option '-" + printable(std::string_view(&option, 1)) + "'");
       }
     }
   }
-  if (!folder) return usage_error("no FOLDER given");
-  result.folder = *folder;
+  if (result.paths.empty()) return usage_error("no FOLDER or FILE given");
   return result;
 }
 
-int run_command(const command& cmd, const command_actions& actions,
+int run_command(const command& cmd, const merge_actions& actions,
                 const std::function<bool(std::string_view)>& out,
                 const std::function<void(std::string_view)>& err) {
   auto fail = [&](std::string_view message) {
@@ -154,13 +147,27 @@ int run_command(const command& cmd, const command_actions& actions,
     case command::kind::merge:
       break;
   }
-  if (!actions.exists(cmd.folder)) {
+  for (const std::string& path : cmd.paths) {
     // An empty argument is quoted, or the line would hardly show it.
-    return fail((cmd.folder.empty() ? "''" : printable(cmd.folder)) + ": no such file or folder");
+    if (!actions.exists(path)) return fail((path.empty() ? "''" : printable(path)) + ": no such file or folder");
+  }
+  merge::merge_request request;
+  request.options = cmd.options;
+  if (cmd.paths.size() == 1 && actions.is_folder(cmd.paths[0])) {
+    request.folder = cmd.paths[0];
+  } else {
+    for (const std::string& path : cmd.paths) {
+      if (actions.is_folder(path)) {
+        err("csvmerge: '" + printable(path) + "' is a folder: give one FOLDER alone, or FILEs\n" +
+            std::string(usage_hint));
+        return exit_usage;
+      }
+    }
+    request.files = cmd.paths;
   }
   std::string outpath;
   try {
-    outpath = actions.merge(cmd.folder, cmd.output, cmd.quiet);
+    outpath = actions.merge(request, cmd.quiet);
   } catch (...) {
     // Memory running out, say: this attempt failed like any other.
     return fail(current_failure_message(message_form::command_line));

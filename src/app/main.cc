@@ -107,28 +107,24 @@ int main(int argc, char** argv) {
   // One merge attempt, with the progress line on a terminal unless quiet.
   // The line is erased when the attempt returns or throws, before the
   // caller writes its outcome.
-  auto merge = [&errors](const std::string& folder, const std::string& output, bool quiet) {
-    merge::merge_options options;
-    options.output_path = output;
+  auto merge = [&errors](merge::merge_request request, bool quiet) {
     std::optional<app::progress_line> line;
     if (errors.is_terminal && !quiet) {
       line.emplace(errors.write, errors.columns);
-      options.progress = [&line](const merge::merge_progress& p) { line->update(p); };
+      request.options.progress = [&line](const merge::merge_progress& p) { line->update(p); };
     }
-    return merge::merge_folder(folder, options);
+    return merge::run_merge(request);
   };
+  const app::merge_actions actions{app::entry_exists, merge, app::folder_exists};
 
   if (arguments.empty()) {
-    app::dialogue_actions actions{app::entry_exists, [&merge](const std::string& folder) {
-                                    return merge(folder, std::string(), false);
-                                  }};
     return app::run_dialogue(console, actions, [](std::string_view text) {
       std::fwrite(text.data(), 1, text.size(), stderr);
     });
   }
 
   const app::command command = app::parse_command_line(arguments);
-  const int status = app::run_command(command, {app::entry_exists, merge}, console.write, errors.write);
+  const int status = app::run_command(command, actions, console.write, errors.write);
   // A folder dropped onto the executable: its console window closes with
   // the program, so the outcome stays up until Enter is pressed.
   if (app::standard_wait_before_closing()) {

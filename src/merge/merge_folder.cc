@@ -70,6 +70,17 @@ std::vector<input> csv_entries(const std::string& csv_files_path) {
   return inputs;
 }
 
+// The files given, in order.
+std::vector<input> named_files(const std::vector<std::string>& files) {
+  std::vector<input> inputs;
+  for (const std::string& given : files) {
+    fs::path path = path_from_utf8(given);
+    const std::string name = utf8_from_path(path.filename());
+    inputs.push_back(input_at(std::move(path), file_split(name).stem, name, given));
+  }
+  return inputs;
+}
+
 // Saving over a file that the merge reads would lose that file's data, also
 // when the output reaches it through a link or another spelling of its path.
 // Checked before anything is read.
@@ -250,6 +261,27 @@ std::string merge_folder(const std::string& csv_files_path, const merge_options&
   }
   return merge_inputs(csv_entries(csv_files_path), outpath, options,
                       "the folder holds no .csv file");
+}
+
+std::string merge_files(const std::vector<std::string>& files, const merge_options& options) {
+  std::string outpath = options.output_path;
+  if (outpath.empty()) {
+    // The first file's folder as it was given, so that the printed path reads
+    // like the argument: "data/a.csv" saves as "data/<time>.xlsx", "a.csv"
+    // in the current folder.
+    const std::string_view first = files.empty() ? std::string_view() : std::string_view(files.front());
+    const std::size_t separator = first.find_last_of(path_separators);
+    const std::string_view folder = separator == std::string_view::npos ? "" : first.substr(0, separator + 1);
+    outpath = std::string(folder) + output_file_name(local_time_now()) + ".xlsx";
+  } else {
+    check_output_path(outpath);
+  }
+  return merge_inputs(named_files(files), outpath, options, "no file was given");
+}
+
+std::string run_merge(const merge_request& request) {
+  return request.files.empty() ? merge_folder(request.folder, request.options)
+                               : merge_files(request.files, request.options);
 }
 
 }  // namespace merge

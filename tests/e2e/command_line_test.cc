@@ -19,7 +19,7 @@ using e2e::scratch_folder;
 
 using namespace test_support::dialogue_texts;
 const std::string usage_hint =
-    "Usage: csvmerge [OPTIONS] FOLDER\nTry 'csvmerge --help' for more information.\n";
+    "Usage: csvmerge [OPTIONS] FOLDER|FILE...\nTry 'csvmerge --help' for more information.\n";
 // What a failed merge's line starts with.
 const std::string cli_error_prefix = "csvmerge: ";
 const std::regex workbook_name("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{4}\\.xlsx");
@@ -61,7 +61,6 @@ TEST(CommandLine, FailureIsOneErrorLineAndNothingSaved) {
   } cases[] = {
       {{"missing"}, cli_error_prefix + "missing: no such file or folder\n"},
       {{""}, cli_error_prefix + "'': no such file or folder\n"},
-      {{"a-file"}, cli_error_prefix + "cannot list the folder a-file: Not a directory\n"},
       {{"empty"}, cli_error_prefix + "cannot save empty/*"},
   };
   for (const auto& c : cases) {
@@ -229,6 +228,60 @@ TEST(CommandLine, PathThatCannotBeWrittenFails) {
   EXPECT_EQ(help.exit_status, 1);
 }
 
+// Files named on the command line: one sheet each, in the order given,
+// whatever their names end in; the workbook goes to the first file's folder.
+TEST(CommandLine, FilesAreMergedInTheOrderGiven) {
+  scratch_folder dir("cli-files");
+  dir.write("in/b.csv", "2\n");
+  dir.write("in/report.final.csv", "3\n");
+  dir.write("notes.txt", "x\n");
+  dir.write("plain", "True\n");
+  auto run = run_tool(dir.path(), "", {"in/b.csv", "-q", "notes.txt", "in/report.final.csv", "plain"});
+  std::string name = workbook_in(run.out, "in/");
+  ASSERT_NE(name, "") << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_status, 0);
+  auto book = test_support::read_xlsx((dir.path() / "in" / name).string());
+  ASSERT_EQ(book.sheets.size(), 4u);
+  EXPECT_EQ(book.sheets[0].title, "b");
+  EXPECT_EQ(book.sheets[1].title, "notes");
+  EXPECT_EQ(book.sheets[2].title, "report.final");
+  EXPECT_EQ(book.sheets[3].title, "plain");
+  EXPECT_EQ(book.sheets[0].rows.at(0).at(1), (test_support::read_cell{"n", "2"}));
+  EXPECT_EQ(book.sheets[1].rows.at(0).at(1).value, "x");
+  EXPECT_EQ(book.sheets[3].rows.at(0).at(1), (test_support::read_cell{"b", "1"}));
+
+  // One file in the current folder: the workbook too.
+  auto here = run_tool(dir.path(), "", {"plain"});
+  EXPECT_NE(workbook_in(here.out, ""), "") << here.out << here.err;
+  EXPECT_EQ(here.exit_status, 0);
+}
+
+TEST(CommandLine, FilesThatFail) {
+  scratch_folder dir("cli-files-bad");
+  dir.write("in/a.csv", "1\n");
+  dir.write("in/bad.csv", "1\n\n2,\"(1, 2)\"\n");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err;
+    int status;
+  } cases[] = {
+      {{"in/a.csv", "in/gone.csv"}, cli_error_prefix + "in/gone.csv: no such file or folder\n", 1},
+      {{"in/a.csv", "./in/bad.csv"}, cli_error_prefix + "./in/bad.csv:3: field 2: (1, 2): a tuple cannot be stored in a cell\n", 1},
+      {{"in/a.csv", "in"}, "csvmerge: 'in' is a folder: give one FOLDER alone, or FILEs\n" + usage_hint, 2},
+      {{"-o", "in/a.csv", "in/bad.csv", "in/a.csv"},
+       cli_error_prefix + "cannot save in/a.csv: it is one of the files to merge (in/a.csv); nothing was read or saved\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    auto run = run_tool(dir.path(), "", c.arguments);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.exit_status, c.status);
+    EXPECT_EQ(scratch_folder::names_in(dir.path() / "in"), (std::vector<std::string>{"a.csv", "bad.csv"}));
+  }
+}
+
 TEST(CommandLine, DoubleDashTakesAFolderNamedLikeAnOption) {
   scratch_folder dir("cli-dash");
   dir.write("-x/a.csv", "1\n");
@@ -250,8 +303,9 @@ TEST(CommandLine, UsageErrors) {
     std::string problem;
   } cases[] = {
       {{"--frobnicate", "d"}, "unknown option '--frobnicate'"},
-      {{"d", "d"}, "more than one FOLDER: 'd' and 'd'"},
-      {{"-q"}, "no FOLDER given"},
+      {{"d", "d"}, "'d' is a folder: give one FOLDER alone, or FILEs"},
+      {{"d/a.csv", "d"}, "'d' is a folder: give one FOLDER alone, or FILEs"},
+      {{"-q"}, "no FOLDER or FILE given"},
       {{"d", "-o"}, "option '-o' needs a FILE"},
       {{"--quiet=1", "d"}, "option '--quiet' takes no value"},
   };
@@ -269,7 +323,7 @@ TEST(CommandLine, HelpAndVersion) {
   scratch_folder dir("cli-help");
   for (const std::string option : {"-h", "--help"}) {
     auto help = run_tool(dir.path(), "", {option});
-    EXPECT_TRUE(help.out.starts_with("Usage: csvmerge [OPTIONS] FOLDER\n")) << help.out;
+    EXPECT_TRUE(help.out.starts_with("Usage: csvmerge [OPTIONS] FOLDER|FILE...\n")) << help.out;
     for (const char* word : {"--output FILE", "--quiet", "--help", "--version", "Exit status:"}) {
       EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }

@@ -220,7 +220,8 @@ void remove_pending_temporary_file() noexcept { xlsx::remove_pending_temporary_f
 namespace {
 
 // Reads `inputs` in order, one worksheet each, and saves the workbook to
-// `outpath`. `what` says what was given, for the message of an empty merge.
+// `outpath`. `none_message` says why there is nothing to merge, should that
+// be so.
 std::string merge_inputs(const std::vector<input>& inputs, const std::string& outpath,
                          const merge_options& options, std::string_view none_message) {
   check_output_is_no_input(outpath, inputs);

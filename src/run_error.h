@@ -2,20 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "utf8.h"
-
-// The failure of one merge attempt. Carries one line of message text that
-// names what failed and where ("sales.csv: line 4, field 2: byte 0xC3 is not
-// ASCII").
-// Thrown where the failure happens; caught only by the dialogue loop.
-class run_error : public std::runtime_error {
- public:
-  explicit run_error(const std::string& message) : std::runtime_error(message) {}
-};
 
 // `text` made fit for a one-line message: a line end, a tab, any other
 // control character and every byte that is no UTF-8 become escapes (\n, \r,
@@ -47,36 +40,110 @@ inline std::string printable(std::string_view text) {
   return out;
 }
 
-// Where a field stands, in the file's own terms, for messages about it.
-// Built cheaply for every field; turned into text only when a message is
-// actually thrown.
-struct field_place {
-  std::string_view file;    // the CSV file's name, as printable() leaves it
-  std::uint64_t line = 0;   // the line of the file on which the record starts, from 1
-  std::uint64_t field = 0;  // the field's number in its record, from 1
-  std::string_view text;    // the field's text, as the file holds it
-};
-
 // How much of a field's text a message shows.
 inline constexpr std::size_t shown_text_length = 40;
 
-// "sales.csv: line 41, field 3: [1, 2]: " followed by `what`. The field's
-// text is shown by its first 40 characters, made printable, with an
-// ellipsis when cut; an empty text is left out.
-inline std::string place_message(const field_place& place, std::string_view what) {
-  std::string m(place.file);
-  m += ": line ";
-  m += std::to_string(place.line);
-  m += ", field ";
-  m += std::to_string(place.field);
+// Where a failure stands in a file, kept apart from its reason so that each
+// audience gets the place in its own form.
+struct file_position {
+  std::string name;         // the file's name, as printable() leaves it
+  std::string path;         // its path as given, or joined to the folder given; printable
+  std::uint64_t line = 0;   // the line on which the record starts, from 1; 0: the whole file
+  std::uint64_t field = 0;  // the field's number in its record, from 1; 0: the whole record
+  std::string text;         // the start of the field's text as a message shows it; may be empty
+};
+
+// Who reads a message: the dialogue's user, who chose a folder and knows its
+// files by name, or a script's log, editor or `grep -n`, which want a path.
+enum class message_form { dialogue, command_line };
+
+// The one place that spells a position out, followed by `reason`:
+//   dialogue:      "sales.csv: line 41, field 3: [1, 2]: reason",
+//                  "sales.csv: line 41: reason", "sales.csv: reason";
+//   command line:  "data/sales.csv:41: field 3: [1, 2]: reason",
+//                  "data/sales.csv:41: reason", "data/sales.csv: reason".
+// An empty text is left out; a position without a path uses the name.
+inline std::string position_message(const file_position& where, std::string_view reason,
+                                    message_form form) {
+  const bool dialogue = form == message_form::dialogue;
+  std::string m = dialogue || where.path.empty() ? where.name : where.path;
+  if (where.line != 0) {
+    m += dialogue ? ": line " : ":";
+    m += std::to_string(where.line);
+    if (where.field != 0) {
+      m += dialogue ? ", field " : ": field ";
+      m += std::to_string(where.field);
+      if (!where.text.empty()) {
+        m += ": ";
+        m += where.text;
+      }
+    }
+  }
   m += ": ";
+  m += reason;
+  return m;
+}
+
+// The failure of one merge attempt. Carries one line of message text that
+// names what failed and where ("sales.csv: line 4, field 2: byte 0xC3 is not
+// ASCII"); a failure in a file also carries its position apart, so that the
+// command line can name the place in its own form.
+// Thrown where the failure happens; caught only in the app.
+class run_error : public std::runtime_error {
+ public:
+  explicit run_error(const std::string& message) : std::runtime_error(message) {}
+  // what() is the dialogue's form.
+  run_error(file_position where, std::string_view reason)
+      : std::runtime_error(position_message(where, reason, message_form::dialogue)),
+        where_(std::make_shared<const file_position>(std::move(where))),
+        reason_(std::make_shared<const std::string>(reason)) {}
+
+  // The position, or nullptr for a failure that is not in a file.
+  const file_position* where() const { return where_.get(); }
+  // The message in the form that `form` reads.
+  std::string message(message_form form) const {
+    return where_ ? position_message(*where_, *reason_, form) : what();
+  }
+
+ private:
+  // Shared, so that copying the exception cannot throw.
+  std::shared_ptr<const file_position> where_;
+  std::shared_ptr<const std::string> reason_;
+};
+
+// Where a field stands, in the file's own terms, for messages about it.
+// Built cheaply for every field; turned into a file_position only when a
+// message is actually thrown.
+struct field_place {
+  std::string_view file;    // the CSV file's name, as printable() leaves it
+  std::uint64_t line = 0;   // the line of the file on which the record starts, from 1; 0: none
+  std::uint64_t field = 0;  // the field's number in its record, from 1; 0: none
+  std::string_view text;    // the field's text, as the file holds it
+  std::string_view path = {};  // the file's path for the command line, printable; empty: `file`
+};
+
+// The position of `place`. The field's text is shown by its first 40
+// characters, made printable, with an ellipsis when cut.
+inline file_position position_of(const field_place& place) {
+  file_position where{std::string(place.file), std::string(place.path), place.line, place.field, {}};
   if (!place.text.empty()) {
     // Field texts are ASCII, so a character is a byte; a text that is not
     // is still cut at a byte and shown with escapes, never broken.
-    m += printable(place.text.substr(0, shown_text_length));
-    if (place.text.size() > shown_text_length) m += "\xE2\x80\xA6";  // U+2026 HORIZONTAL ELLIPSIS
-    m += ": ";
+    where.text = printable(place.text.substr(0, shown_text_length));
+    if (place.text.size() > shown_text_length) where.text += "\xE2\x80\xA6";  // U+2026 HORIZONTAL ELLIPSIS
   }
-  m += what;
-  return m;
+  return where;
+}
+
+// The dialogue's message for a failure at `place`: "sales.csv: line 41,
+// field 3: [1, 2]: " followed by `what`.
+inline std::string place_message(const field_place& place, std::string_view what) {
+  return position_message(position_of(place), what, message_form::dialogue);
+}
+
+// Throws run_error for `what` at `place`, or without a position when there
+// is no place (a field converted on its own).
+[[noreturn]] inline void throw_at(const field_place* place, std::string_view what) {
+  if (place != nullptr) throw run_error(position_of(*place), what);
+  throw run_error(std::string(what));
 }

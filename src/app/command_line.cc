@@ -17,23 +17,26 @@ namespace {
 // The manual page (csvmerge.1) holds the same option and exit status
 // entries, word for word; a test compares them.
 constexpr std::string_view help =
-    "Usage: csvmerge [OPTIONS] FOLDER\n"
-    "Merge the .csv files of FOLDER into one Excel workbook, one worksheet\n"
-    "per file, and print the path of the workbook. Without arguments,\n"
-    "csvmerge asks for the folder instead and waits for Enter at the end.\n"
+    "Usage: csvmerge [OPTIONS] FOLDER|FILE...\n"
+    "Merge the .csv files of FOLDER, or the FILEs given in their order, into\n"
+    "one Excel workbook, one worksheet per file, and print the path of the\n"
+    "workbook. Without arguments, csvmerge asks for the folder instead and\n"
+    "waits for Enter at the end.\n"
     "\n"
     "Options:\n"
     "  -o, --output FILE  save the workbook as FILE instead of\n"
-    "                     \"YYYY-MM-DD HHMM.xlsx\" in FOLDER\n"
+    "                     \"YYYY-MM-DD HHMM.xlsx\" in FOLDER or in the\n"
+    "                     first FILE's folder\n"
     "  -q, --quiet        show no progress line\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
-    "  --                 end the options: the next argument is FOLDER,\n"
-    "                     even when it starts with '-'\n"
+    "  --                 end the options: the arguments after it are\n"
+    "                     FOLDER or FILEs, even when they start with '-'\n"
     "\n"
     "Exit status:\n"
     "  0  the workbook was saved\n"
-    "  1  the merge failed, and nothing was saved\n"
+    "  1  the merge failed, and nothing was saved; or the path of the saved\n"
+    "        workbook could not be written\n"
     "  2  the command line was wrong\n";
 
 command usage_error(std::string problem) {
@@ -53,26 +56,23 @@ command just(command::kind what) {
 
 std::string_view help_text() { return help; }
 
+std::string command_error_line(std::string_view message) {
+  return "csvmerge: " + one_line(message) + "\n";
+}
+
 std::string version_text() { return std::string("csvmerge ") + CSVMERGE_VERSION + "\n"; }
 
 command parse_command_line(const std::vector<std::string>& arguments, bool windows) {
   if (arguments.empty()) return {};
   command result;
   result.what = command::kind::merge;
-  std::optional<std::string> folder;
   bool options_ended = false;
-
-  auto take_folder = [&](const std::string& argument) -> std::optional<command> {
-    if (folder) return usage_error("more than one FOLDER: '" + *folder + "' and '" + argument + "'");
-    folder = argument;
-    return std::nullopt;
-  };
 
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (options_ended || argument == "-" || !argument.starts_with('-')) {
       if (windows && !options_ended && argument == "/?") return just(command::kind::help);
-      if (auto problem = take_folder(argument)) return *problem;
+      result.paths.push_back(argument);
       continue;
     }
     if (argument == "--") {
@@ -91,13 +91,13 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
           value = arguments[++i];
         }
         if (value.empty()) return usage_error("option '--output' needs a FILE");
-        result.output = value;
+        result.options.output_path = value;
         continue;
       }
       if (name != "--quiet" && name != "--help" && name != "--version") {
-        return usage_error("unknown option '" + name + "'");
+        return usage_error("unknown option '" + printable(name) + "'");
       }
-      if (has_value) return usage_error("option '" + name + "' takes no value");
+      if (has_value) return usage_error("option '" + printable(name) + "' takes no value");
       if (name == "--help") return just(command::kind::help);
       if (name == "--version") return just(command::kind::version);
       result.quiet = true;
@@ -114,28 +114,32 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
         std::string value = argument.substr(j + 1);
         if (value.empty() && i + 1 < arguments.size()) value = arguments[++i];
         if (value.empty()) return usage_error("option '-o' needs a FILE");
-        result.output = value;
+        result.options.output_path = value;
         break;
       } else {
-        return usage_error("unknown option '-" + std::string(1, option) + "'");
+        return usage_error("unknown option '-" + printable(std::string_view(&option, 1)) + "'");
       }
     }
   }
-  if (!folder) return usage_error("no FOLDER given");
-  result.folder = *folder;
+  if (result.paths.empty()) return usage_error("no FOLDER or FILE given");
   return result;
 }
 
-int run_command(const command& cmd, const command_actions& actions,
-                const std::function<void(std::string_view)>& out,
+int run_command(const command& cmd, const merge_actions& actions,
+                const std::function<bool(std::string_view)>& out,
                 const std::function<void(std::string_view)>& err) {
+  auto fail = [&](std::string_view message) {
+    err(command_error_line(message));
+    return exit_merge_failed;
+  };
+  auto written = [&](std::string_view text) {
+    return out(text) ? exit_success : fail("cannot write to standard output");
+  };
   switch (cmd.what) {
     case command::kind::help:
-      out(help);
-      return exit_success;
+      return written(help);
     case command::kind::version:
-      out(version_text());
-      return exit_success;
+      return written(version_text());
     case command::kind::usage_error:
       err("csvmerge: " + cmd.problem + "\n" + std::string(usage_hint));
       return exit_usage;
@@ -143,22 +147,36 @@ int run_command(const command& cmd, const command_actions& actions,
     case command::kind::merge:
       break;
   }
-  auto fail = [&](std::string_view message) {
-    err(error_line(message));
-    return exit_merge_failed;
-  };
-  if (!actions.exists(cmd.folder)) {
-    // The dialogue's own words, without their line break.
-    return fail(missing_message.substr(0, missing_message.size() - 1));
+  for (const std::string& path : cmd.paths) {
+    // An empty argument is quoted, or the line would hardly show it.
+    if (!actions.exists(path)) return fail((path.empty() ? "''" : printable(path)) + ": no such file or folder");
+  }
+  merge::merge_request request;
+  request.options = cmd.options;
+  if (cmd.paths.size() == 1 && actions.is_folder(cmd.paths[0])) {
+    request.folder = cmd.paths[0];
+  } else {
+    for (const std::string& path : cmd.paths) {
+      if (actions.is_folder(path)) {
+        err("csvmerge: '" + printable(path) + "' is a folder: give one FOLDER alone, or FILEs\n" +
+            std::string(usage_hint));
+        return exit_usage;
+      }
+    }
+    request.files = cmd.paths;
   }
   std::string outpath;
   try {
-    outpath = actions.merge(cmd.folder, cmd.output, cmd.quiet);
+    outpath = actions.merge(request, cmd.quiet);
   } catch (...) {
     // Memory running out, say: this attempt failed like any other.
-    return fail(current_failure_message());
+    return fail(current_failure_message(message_form::command_line));
   }
-  out(outpath + "\n");
+  if (!out(outpath + "\n")) {
+    // A script that reads the path would go on without it.
+    return fail("cannot write the workbook's path to standard output; the workbook was saved as " +
+                printable(outpath));
+  }
   return exit_success;
 }
 

@@ -1,6 +1,7 @@
-// The command line: `csvmerge [OPTIONS] FOLDER` runs one merge attempt with
-// no prompts, for scripts, scheduled tasks and a folder dropped onto the
-// executable. Without arguments the program holds the dialogue instead.
+// The command line: `csvmerge [OPTIONS] FOLDER` or `csvmerge [OPTIONS]
+// FILE...` runs one merge attempt with no prompts, for scripts, scheduled
+// tasks and a folder dropped onto the executable. Without arguments the
+// program holds the dialogue instead.
 #pragma once
 
 #include <functional>
@@ -8,16 +9,19 @@
 #include <string_view>
 #include <vector>
 
+#include "app/dialogue.h"
+#include "merge/merge_folder.h"
+
 namespace app {
 
 // What the arguments ask for.
 struct command {
   enum class kind { dialogue, merge, help, version, usage_error };
   kind what = kind::dialogue;
-  std::string folder;   // merge: the folder, as given
-  std::string output;   // merge: the file of -o/--output; empty for the default name
-  bool quiet = false;   // merge: no progress line
-  std::string problem;  // usage_error: what is wrong, in one line
+  std::vector<std::string> paths;  // merge: FOLDER, or the FILEs in order, as given
+  merge::merge_options options;    // merge: output_path from -o/--output (empty: the default name)
+  bool quiet = false;              // merge: no progress line
+  std::string problem;             // usage_error: what is wrong, in one line
 };
 
 #ifdef _WIN32
@@ -27,7 +31,7 @@ inline constexpr bool windows_conventions = false;
 #endif
 
 // Reads the arguments after the program's name, in the manner of getopt_long:
-// options may come before or after FOLDER, "-qo FILE", "-oFILE" and
+// options may come before or after the paths, "-qo FILE", "-oFILE" and
 // "--output=FILE" are understood, and "--" ends the options. With
 // `windows`, "/?" asks for the help as well.
 command parse_command_line(const std::vector<std::string>& arguments,
@@ -37,31 +41,32 @@ command parse_command_line(const std::vector<std::string>& arguments,
 std::string_view help_text();
 // "csvmerge VERSION\n".
 std::string version_text();
+// "csvmerge: ", `message` and a line break: how the command line reports a
+// failure, in the form that compilers use, so that editors, logs and
+// `grep -n` find the place. A line break inside is written as an escape.
+std::string command_error_line(std::string_view message);
+
 // What a usage error writes after its problem line.
 inline constexpr std::string_view usage_hint =
-    "Usage: csvmerge [OPTIONS] FOLDER\n"
+    "Usage: csvmerge [OPTIONS] FOLDER|FILE...\n"
     "Try 'csvmerge --help' for more information.\n";
 
 inline constexpr int exit_success = 0;
 inline constexpr int exit_merge_failed = 1;
 inline constexpr int exit_usage = 2;
 
-// What a command-line run needs of the rest of the program.
-struct command_actions {
-  // Whether any entry exists at a path given as UTF-8.
-  std::function<bool(const std::string&)> exists;
-  // One merge attempt of `folder`, saving to `output` (empty: the default
-  // name) with or without a progress line: the saved workbook's path, or a
-  // thrown run_error.
-  std::function<std::string(const std::string& folder, const std::string& output, bool quiet)> merge;
-};
-
-// Carries out a command that is not the dialogue. A merge writes the
-// workbook's path alone on `out`; a failure writes the dialogue's one-line
-// error ("ERROR：", a space, the message) on `err`. Help and version go to
-// `out`, a usage error with its hint to `err`. Returns the exit status.
-int run_command(const command& cmd, const command_actions& actions,
-                const std::function<void(std::string_view)>& out,
+// Carries out a command that is not the dialogue. One path that is a folder
+// merges the folder; otherwise every path is a file to merge. A path where
+// nothing exists fails the run before any merge (status 1); a folder among
+// several paths is a usage error (status 2). A merge writes the
+// workbook's path alone on `out`; a failure writes one command_error_line
+// on `err`, a position in the command line's form ("csvmerge:
+// data/a.csv:41: field 3: [1, 2]: a list cannot be stored in a cell").
+// Help and version go to `out`, a usage error with its hint to `err`. `out` returns false when it
+// could not write: then the run fails (status 1, one line on `err`), also
+// after a saved merge, whose path nobody saw. Returns the exit status.
+int run_command(const command& cmd, const merge_actions& actions,
+                const std::function<bool(std::string_view)>& out,
                 const std::function<void(std::string_view)>& err);
 
 }  // namespace app

@@ -42,9 +42,9 @@ std::optional<std::string> read_standard_line() {
   return strip_line_end(std::move(line));
 }
 
-void write_standard(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+bool write_standard(std::string_view text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  return std::fflush(stdout) == 0 && written;
 }
 
 #ifdef _WIN32
@@ -86,7 +86,7 @@ std::optional<std::string> read_piped_line() {
   return line;
 }
 
-void write_console_handle(HANDLE out, std::string_view text) {
+bool write_console_handle(HANDLE out, std::string_view text) {
   std::wstring wide = wide_from_utf8(text);
   std::wstring_view rest = wide;
   while (!rest.empty()) {
@@ -96,13 +96,14 @@ void write_console_handle(HANDLE out, std::string_view text) {
     DWORD written = 0;
     if (!WriteConsoleW(out, rest.data(), static_cast<DWORD>(chunk), &written, nullptr) ||
         written == 0) {
-      return;  // the console is gone; nobody is left to tell
+      return false;  // the console is gone
     }
     rest.remove_prefix(written);
   }
+  return true;
 }
 
-void write_console(std::string_view text) { write_console_handle(GetStdHandle(STD_OUTPUT_HANDLE), text); }
+bool write_console(std::string_view text) { return write_console_handle(GetStdHandle(STD_OUTPUT_HANDLE), text); }
 
 void write_console_error(std::string_view text) {
   write_console_handle(GetStdHandle(STD_ERROR_HANDLE), text);

@@ -16,8 +16,9 @@ struct console_io {
   // The next line without its terminator ("\n", and a "\r" just before it);
   // a last line without a terminator counts. nullopt at the end of input.
   std::function<std::optional<std::string>()> read_line;
-  // Writes UTF-8 text as it stands and makes it visible at once.
-  std::function<void(std::string_view)> write;
+  // Writes UTF-8 text as it stands and makes it visible at once. False when
+  // it could not be written in full (a full disk, a closed pipe).
+  std::function<bool(std::string_view)> write;
 };
 
 // Standard input and output of this process.

@@ -3,6 +3,7 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <system_error>
 
 #include "run_error.h"
@@ -10,10 +11,14 @@
 namespace app {
 
 std::string error_line(std::string_view message) {
-  // Every message is meant to be one line already; a line break that slips
-  // through is written as an escape, so the report stays one line whatever
-  // its source.
-  std::string line(error_prefix);
+  return std::string(error_prefix) + one_line(message) + '\n';
+}
+
+std::string one_line(std::string_view message) {
+  // Every message is meant to be one line already; this catches one that
+  // slips through.
+  std::string line;
+  line.reserve(message.size());
   for (char c : message) {
     if (c == '\n') {
       line += "\\n";
@@ -23,15 +28,14 @@ std::string error_line(std::string_view message) {
       line += c;
     }
   }
-  line += '\n';
   return line;
 }
 
-std::string current_failure_message() {
+std::string current_failure_message(message_form form) {
   try {
     throw;
   } catch (const run_error& e) {
-    return e.what();
+    return e.message(form);
   } catch (const std::bad_alloc&) {
     return "out of memory";
   } catch (const std::exception& e) {
@@ -41,16 +45,32 @@ std::string current_failure_message() {
   }
 }
 
+namespace {
+
+// The path to test, or nullopt when no test can be made: an empty path, or
+// one with a NUL, which cannot stand in a path.
+std::optional<std::filesystem::path> path_to_test(const std::string& path_utf8) {
+  if (path_utf8.empty() || path_utf8.find('\0') != std::string::npos) return std::nullopt;
+  return std::filesystem::path(std::u8string(path_utf8.begin(), path_utf8.end()));
+}
+
+}  // namespace
+
 bool entry_exists(const std::string& path_utf8) {
-  // A NUL cannot stand in a path; such a test cannot be made.
-  if (path_utf8.empty() || path_utf8.find('\0') != std::string::npos) return false;
+  const std::optional<std::filesystem::path> path = path_to_test(path_utf8);
+  if (!path) return false;
   std::error_code ec;
-  std::filesystem::path path(std::u8string(path_utf8.begin(), path_utf8.end()));
-  auto status = std::filesystem::symlink_status(path, ec);
+  auto status = std::filesystem::symlink_status(*path, ec);
   return !ec && std::filesystem::exists(status);
 }
 
-int run_dialogue(const console_io& io, const dialogue_actions& actions,
+bool folder_exists(const std::string& path_utf8) {
+  const std::optional<std::filesystem::path> path = path_to_test(path_utf8);
+  std::error_code ec;
+  return path && std::filesystem::is_directory(*path, ec);
+}
+
+int run_dialogue(const console_io& io, const merge_actions& actions,
                  const std::function<void(std::string_view)>& diagnostic) {
   std::string outpath;
   for (;;) {
@@ -69,7 +89,9 @@ int run_dialogue(const console_io& io, const dialogue_actions& actions,
     // attempt's workbook is gone by the time the handler runs, and with it
     // the memory it held.
     try {
-      outpath = actions.merge(*csv_files_path);
+      merge::merge_request request;
+      request.folder = *csv_files_path;
+      outpath = actions.merge(request, false);
       break;
     } catch (...) {
       io.write(error_line(current_failure_message()));

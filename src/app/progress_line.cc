@@ -4,6 +4,7 @@
 #include "app/progress_line.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -16,6 +17,13 @@
 namespace app {
 
 namespace {
+
+// What progress_columns_on_screen() reads. While a frame is being written it
+// holds the larger of the old and new widths, so that an interrupt in the
+// middle of the write still blanks all of it. Lock-free, and so safe to
+// read in a signal handler (and on the thread of Windows' console handler).
+std::atomic<std::size_t> columns_on_screen{0};
+static_assert(std::atomic<std::size_t>::is_always_lock_free);
 
 // One character of a text on the line: its bytes and its columns.
 struct shown_char {
@@ -157,8 +165,10 @@ void progress_line::update(const merge::merge_progress& progress) {
   std::string frame = "\r" + text;
   // Blanks what a longer line before left standing.
   if (width < shown_width_) frame.append(shown_width_ - width, ' ');
+  columns_on_screen = std::max(width, shown_width_);
   write_(frame);
   shown_width_ = width;
+  columns_on_screen = width;
   last_drawn_ = now;
   drawn_once_ = true;
 }
@@ -170,6 +180,9 @@ void progress_line::erase() {
   blank += '\r';
   write_(blank);
   shown_width_ = 0;
+  columns_on_screen = 0;
 }
+
+std::size_t progress_columns_on_screen() noexcept { return columns_on_screen; }
 
 }  // namespace app

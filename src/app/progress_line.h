@@ -31,6 +31,11 @@ std::size_t display_width(std::string_view utf8);
 // terminals wrap it): a long file name loses its middle first.
 std::string progress_text(const merge::merge_progress& progress, double seconds, int columns);
 
+// Async-signal-safe: the columns that a progress line takes on the terminal
+// now (0 when none is shown), so that an interrupt handler knows whether
+// there is a line to erase, and how wide, writing directly to standard error.
+std::size_t progress_columns_on_screen() noexcept;
+
 // Draws the line on a terminal, through `write`, as a merge tells how far it
 // has come, and erases it before anything else is written: in erase(), which
 // the owner calls before writing, and in the destructor, which runs when the

@@ -114,7 +114,7 @@ void converter::throw_if_unhashable(const field_value& value, const char* role) 
   what += kind_name(value);
   what += " used as ";
   what += role;
-  throw run_error(place_ ? place_message(*place_, what) : what);
+  throw_at(place_, what);
 }
 
 // display -> tuple | list | set | dict, every element a literal

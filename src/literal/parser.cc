@@ -139,7 +139,7 @@ class parser {
   }
   [[noreturn]] void too_deep() const {
     const std::string what = nesting_limit_message();
-    throw run_error(place_ ? place_message(*place_, what) : what);
+    throw_at(place_, what);
   }
   std::uint32_t add(node n) {
     tree_.nodes.push_back(n);

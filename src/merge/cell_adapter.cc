@@ -23,7 +23,7 @@ bool fits_double_exactly(std::string_view digits) {
 
 // A cell the writer refused fails the merge at the field's place.
 void throw_unless_ok(xlsx::status s, const field_place& place) {
-  if (s != xlsx::status::ok) throw run_error(place_message(place, xlsx::describe(s)));
+  if (s != xlsx::status::ok) throw_at(&place, xlsx::describe(s));
 }
 
 [[noreturn]] void refuse(const literal::field_value& value, const field_place& place) {
@@ -31,7 +31,7 @@ void throw_unless_ok(xlsx::status s, const field_place& place) {
   std::string what = kind.find_first_of("aeiou") == 0 ? "an " : "a ";
   what += kind;
   what += " cannot be stored in a cell";
-  throw run_error(place_message(place, what));
+  throw_at(&place, what);
 }
 
 void append_integer(xlsx::sheet_writer sheet, const literal::integer_value& n,
@@ -105,16 +105,9 @@ void append_value(xlsx::sheet_writer sheet, const literal::field_value& value,
 }
 
 void append_row(xlsx::sheet_writer sheet, std::span<const converted_field> fields,
-                std::string_view file, std::uint64_t line) {
-  if (xlsx::status s = sheet.begin_row(); s != xlsx::status::ok) {
-    std::string m(file);
-    m += ": line ";
-    m += std::to_string(line);
-    m += ": ";
-    m += xlsx::describe(s);
-    throw run_error(m);
-  }
-  field_place place{file, line, 0, {}};
+                std::string_view file, std::uint64_t line, std::string_view path) {
+  field_place place{file, line, 0, {}, path};
+  if (xlsx::status s = sheet.begin_row(); s != xlsx::status::ok) throw_at(&place, xlsx::describe(s));
   for (const converted_field& field : fields) {
     ++place.field;
     place.text = field.text;

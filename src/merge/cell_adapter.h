@@ -35,10 +35,11 @@ void append_value(xlsx::sheet_writer sheet, const literal::field_value& value,
 
 // Appends `fields` as the next row of `sheet`, field i in column i + 1 (a
 // field without a value as its own text). `line` is the line of `file` on
-// which the record starts, for messages. Throws run_error as append_value
+// which the record starts, and `path` the file's path as the command line
+// names it (empty: `file`), for messages. Throws run_error as append_value
 // does, and "a.csv: line 9: " with describe(too_many_rows) when the
 // worksheet is full.
 void append_row(xlsx::sheet_writer sheet, std::span<const converted_field> fields,
-                std::string_view file, std::uint64_t line);
+                std::string_view file, std::uint64_t line, std::string_view path = {});
 
 }  // namespace merge

@@ -60,7 +60,7 @@ const unsigned char* run_end(const unsigned char* p, const unsigned char* end,
 
 }  // namespace
 
-csv_reader::csv_reader(std::string_view name) : name_(name) {}
+csv_reader::csv_reader(std::string_view name, std::string_view path) : name_(name), path_(path) {}
 
 void csv_reader::start_record() {
   fields_.clear();
@@ -70,16 +70,8 @@ void csv_reader::start_record() {
 }
 
 void csv_reader::fail(std::string_view what, bool in_field) const {
-  std::string m(name_);
-  m += ": line ";
-  m += std::to_string(record_line_);
-  if (in_field) {
-    m += ", field ";
-    m += std::to_string(field_ends_.size() + 1);
-  }
-  m += ": ";
-  m += what;
-  throw run_error(m);
+  const field_place place{name_, record_line_, in_field ? field_ends_.size() + 1 : 0, {}, path_};
+  throw_at(&place, what);
 }
 
 void csv_reader::fail_not_ascii(unsigned char byte) const {

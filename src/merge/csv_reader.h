@@ -57,8 +57,9 @@ static_assert(max_record_length / max_record_fields < max_field_length,
 // number in its record, from 1.
 class csv_reader {
  public:
-  // `name` names the input in messages; the reader keeps a view of it.
-  explicit csv_reader(std::string_view name);
+  // `name` names the input in messages, and `path` too where the command
+  // line names it (empty: by `name`); the reader keeps views of both.
+  explicit csv_reader(std::string_view name, std::string_view path = {});
 
   // Consumes bytes from the front of `input` until a record is complete.
   // Returns true when one is (its fields are readable until the next call;
@@ -106,6 +107,7 @@ class csv_reader {
   [[noreturn]] void fail(std::string_view what, bool in_field) const;
 
   std::string_view name_;
+  std::string_view path_;
   state state_ = state::record_start;
   bool record_done_ = false;  // the last call completed a record: clear first
   std::uint64_t line_ = 1;    // physical line of the next byte

@@ -71,18 +71,16 @@ void close_file(int fd) { ::close(fd); }
 
 }  // namespace
 
-input_file::input_file(const std::filesystem::path& path, std::string_view name)
-    : name_(name) {
+input_file::input_file(const std::filesystem::path& path, std::string_view name,
+                       std::string_view shown_path)
+    : name_(name), shown_path_(shown_path) {
   fd_ = open_for_reading(path);
   const int error = errno;
   if (const char* kind = special_kind(path, fd_)) {
     if (fd_ >= 0) close_file(fd_);  // no destructor runs after a throwing constructor
     fd_ = -1;
-    std::string m(name_);
-    m += ": cannot read: it is ";
-    m += kind;
-    m += ", not a regular file";
-    throw run_error(m);
+    const field_place whole_file{name_, 0, 0, {}, shown_path_};
+    throw_at(&whole_file, std::string("cannot read: it is ") + kind + ", not a regular file");
   }
   if (fd_ < 0) fail("cannot open", error);
   make_blocking(fd_);
@@ -99,12 +97,8 @@ std::size_t input_file::read(char* buffer, std::size_t size) {
 }
 
 void input_file::fail(std::string_view what, int error) const {
-  std::string m(name_);
-  m += ": ";
-  m += what;
-  m += ": ";
-  m += std::generic_category().message(error);
-  throw run_error(m);
+  const field_place whole_file{name_, 0, 0, {}, shown_path_};
+  throw_at(&whole_file, std::string(what) + ": " + std::generic_category().message(error));
 }
 
 }  // namespace merge

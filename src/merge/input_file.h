@@ -14,7 +14,10 @@ class input_file {
   // at once, without waiting for a writer, "NAME: cannot read: it is a named
   // pipe, not a regular file" for an entry that is neither a regular file
   // nor a folder (a pipe, a device, a socket).
-  input_file(const std::filesystem::path& path, std::string_view name);
+  // `shown_path` names it where the command line does (empty: by `name`);
+  // the file keeps a view of it too.
+  input_file(const std::filesystem::path& path, std::string_view name,
+             std::string_view shown_path = {});
   ~input_file();
   input_file(const input_file&) = delete;
   input_file& operator=(const input_file&) = delete;
@@ -29,6 +32,7 @@ class input_file {
 
   int fd_ = -1;
   std::string_view name_;
+  std::string_view shown_path_;
 };
 
 }  // namespace merge

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -15,6 +16,7 @@
 #include "literal/convert.h"
 #include "merge/cell_adapter.h"
 #include "merge/csv_reader.h"
+#include "merge/file_identity.h"
 #include "merge/file_names.h"
 #include "merge/input_file.h"
 #include "run_error.h"
@@ -41,6 +43,57 @@ std::vector<fs::path> list_folder(const std::string& csv_files_path) {
   return entries;
 }
 
+// One file to read: where it is, its worksheet's title, and how messages
+// name it. A name may hold a line break or bytes that are no UTF-8, and
+// messages must stay one readable line, so both names are printable.
+struct input {
+  fs::path path;
+  std::string title;       // the name less its extension
+  std::string shown_name;  // the file's name
+  std::string shown_path;  // its path as given, or joined to the folder as given
+};
+
+input input_at(fs::path path, std::string_view title, std::string_view name, std::string_view given) {
+  return {std::move(path), std::string(title), printable(name), printable(given)};
+}
+
+// The ".csv" entries of a folder, in listing order.
+std::vector<input> csv_entries(const std::string& csv_files_path) {
+  std::vector<input> inputs;
+  for (fs::path& entry : list_folder(csv_files_path)) {
+    std::string name = utf8_from_path(entry.filename());
+    split_name split = file_split(name);
+    if (split.extension != ".csv") continue;
+    inputs.push_back(input_at(entry, split.stem, name, join_path(csv_files_path, name)));
+  }
+  return inputs;
+}
+
+// The files given, in order.
+std::vector<input> named_files(const std::vector<std::string>& files) {
+  std::vector<input> inputs;
+  for (const std::string& given : files) {
+    fs::path path = path_from_utf8(given);
+    const std::string name = utf8_from_path(path.filename());
+    inputs.push_back(input_at(std::move(path), file_split(name).stem, name, given));
+  }
+  return inputs;
+}
+
+// Saving over a file that the merge reads would lose that file's data, also
+// when the output reaches it through a link or another spelling of its path.
+// Checked before anything is read.
+void check_output_is_no_input(const std::string& outpath, const std::vector<input>& inputs) {
+  const std::optional<file_identity> output = identity_of(path_from_utf8(outpath));
+  if (!output) return;  // a new file
+  for (const input& file : inputs) {
+    if (identity_of(file.path) == output) {
+      throw run_error("cannot save " + printable(outpath) + ": it is one of the files to merge (" +
+                      file.shown_path + "); nothing was read or saved");
+    }
+  }
+}
+
 // Tells the caller's progress callback how far the merge has come. Called
 // once per block, not per byte or record, so it costs nothing that shows.
 class progress_report {
@@ -48,15 +101,14 @@ class progress_report {
   explicit progress_report(const std::function<void(const merge_progress&)>& callback)
       : callback_(callback) {}
 
-  // Counts the ".csv" entries and adds up their sizes; an entry whose size
+  // Counts the files to read and adds up their sizes; a file whose size
   // cannot be had (a folder named x.csv) counts as empty.
-  void count(const std::vector<fs::path>& entries) {
+  void count(const std::vector<input>& inputs) {
     if (!callback_) return;
-    for (const fs::path& entry : entries) {
-      if (file_split(utf8_from_path(entry.filename())).extension != ".csv") continue;
+    for (const input& file : inputs) {
       ++state_.file_count;
       std::error_code ec;
-      std::uintmax_t size = fs::file_size(entry, ec);
+      std::uintmax_t size = fs::file_size(file.path, ec);
       if (!ec) state_.bytes_total += size;
     }
   }
@@ -115,17 +167,18 @@ struct read_buffers {
 // Reads one CSV file into `sheet`, one row per record. Every field of a
 // record is converted before the row is appended, so a failing conversion
 // in a later field is reported before the refusal of an earlier value.
-// `name` stands for the file in messages.
-void read_csv_file(xlsx::sheet_writer sheet, const fs::path& path, std::string_view name,
-                   read_buffers& buffers, progress_report& progress) {
-  input_file file(path, name);
-  csv_reader reader(name);
+void read_csv_file(xlsx::sheet_writer sheet, const input& in, read_buffers& buffers,
+                   progress_report& progress) {
+  const std::string_view name = in.shown_name;
+  const std::string_view path = in.shown_path;
+  input_file file(in.path, name, path);
+  csv_reader reader(name, path);
 
   auto append_record = [&] {
     // The slots of the last record are kept, and with them the storage of
     // their values.
     buffers.fields.resize(reader.field_count());
-    field_place place{name, reader.record_line(), 0, {}};
+    field_place place{name, reader.record_line(), 0, {}, path};
     for (std::size_t i = 0; i < reader.field_count(); ++i) {
       place.field = i + 1;
       place.text = reader.field(i);
@@ -140,22 +193,22 @@ void read_csv_file(xlsx::sheet_writer sheet, const fs::path& path, std::string_v
       }
       literal::convert_field(place.text, &place, slot.value);
     }
-    append_row(sheet, buffers.fields, name, reader.record_line());
+    append_row(sheet, buffers.fields, name, reader.record_line(), path);
   };
 
   try {
     for (;;) {
       std::size_t n = file.read(buffers.block.data(), buffers.block.size());
       if (n == 0) break;
-      std::string_view input(buffers.block.data(), n);
-      while (reader.read(input)) append_record();
+      std::string_view rest(buffers.block.data(), n);
+      while (reader.read(rest)) append_record();
       progress.read(n);
     }
     if (reader.finish()) append_record();
   } catch (const std::bad_alloc&) {
     // Where memory ran out is worth saying; the dialogue reports the rest.
-    throw run_error(std::string(name) + ": line " + std::to_string(reader.record_line()) +
-                    ": out of memory");
+    const field_place record{name, reader.record_line(), 0, {}, path};
+    throw_at(&record, "out of memory");
   }
 }
 
@@ -163,33 +216,24 @@ void read_csv_file(xlsx::sheet_writer sheet, const fs::path& path, std::string_v
 
 void remove_pending_temporary_file() noexcept { xlsx::remove_pending_temporary_file(); }
 
-std::string merge_folder(const std::string& csv_files_path, const merge_options& options) {
-  xlsx::workbook book;
-  std::string outpath = options.output_path;
-  if (outpath.empty()) {
-    outpath = join_path(csv_files_path, output_file_name(local_time_now()) + ".xlsx");
-  } else {
-    check_output_path(outpath);
-  }
+namespace {
 
-  std::vector<fs::path> load_csv_files = list_folder(csv_files_path);
+// Reads `inputs` in order, one worksheet each, and saves the workbook to
+// `outpath`. `none_message` says why there is nothing to merge, should that
+// be so.
+std::string merge_inputs(const std::vector<input>& inputs, const std::string& outpath,
+                         const merge_options& options, std::string_view none_message) {
+  check_output_is_no_input(outpath, inputs);
+  xlsx::workbook book;
   progress_report progress(options.progress);
-  progress.count(load_csv_files);
+  progress.count(inputs);
   read_buffers buffers;
-  bool any_csv_file = false;
-  for (const fs::path& entry : load_csv_files) {
-    std::string name = utf8_from_path(entry.filename());
-    split_name split = file_split(name);
-    if (split.extension != ".csv") continue;
+  for (const input& file : inputs) {
     // The worksheet comes first, so even a file that cannot be opened has
     // claimed its place (the attempt fails then anyway).
-    const xlsx::sheet_writer sheet = book.add_worksheet(split.stem);
-    any_csv_file = true;
-    // A name may hold a line break or bytes that are no UTF-8; messages
-    // must stay one readable line.
-    const std::string shown = printable(name);
-    progress.file_started(shown);
-    read_csv_file(sheet, entry, shown, buffers, progress);
+    const xlsx::sheet_writer sheet = book.add_worksheet(file.title);
+    progress.file_started(file.shown_name);
+    read_csv_file(sheet, file, buffers, progress);
   }
 
   // The starting sheet was added first, so this removes it even when a file
@@ -197,13 +241,47 @@ std::string merge_folder(const std::string& csv_files_path, const merge_options&
   book.remove_worksheet("Sheet");
   // The writer would refuse a workbook without worksheets as well; this says
   // why in the user's terms.
-  if (!any_csv_file) {
-    throw run_error("cannot save " + printable(outpath) +
-                    ": the folder holds no .csv file, and a workbook needs at least one worksheet");
+  if (inputs.empty()) {
+    throw run_error("cannot save " + printable(outpath) + ": " + std::string(none_message) +
+                    ", and a workbook needs at least one worksheet");
   }
   progress.saving();
   book.save(path_from_utf8(outpath));
   return outpath;
+}
+
+}  // namespace
+
+std::string merge_folder(const std::string& csv_files_path, const merge_options& options) {
+  std::string outpath = options.output_path;
+  if (outpath.empty()) {
+    outpath = join_path(csv_files_path, output_file_name(local_time_now()) + ".xlsx");
+  } else {
+    check_output_path(outpath);
+  }
+  return merge_inputs(csv_entries(csv_files_path), outpath, options,
+                      "the folder holds no .csv file");
+}
+
+std::string merge_files(const std::vector<std::string>& files, const merge_options& options) {
+  std::string outpath = options.output_path;
+  if (outpath.empty()) {
+    // The first file's folder as it was given, so that the printed path reads
+    // like the argument: "data/a.csv" saves as "data/<time>.xlsx", "a.csv"
+    // in the current folder.
+    const std::string_view first = files.empty() ? std::string_view() : std::string_view(files.front());
+    const std::size_t separator = first.find_last_of(path_separators);
+    const std::string_view folder = separator == std::string_view::npos ? "" : first.substr(0, separator + 1);
+    outpath = std::string(folder) + output_file_name(local_time_now()) + ".xlsx";
+  } else {
+    check_output_path(outpath);
+  }
+  return merge_inputs(named_files(files), outpath, options, "no file was given");
+}
+
+std::string run_merge(const merge_request& request) {
+  return request.files.empty() ? merge_folder(request.folder, request.options)
+                               : merge_files(request.files, request.options);
 }
 
 }  // namespace merge

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace merge {
 
@@ -44,6 +45,25 @@ struct merge_options {
 // With `options`, the workbook goes to options.output_path when one is given
 // (checked before any file is read), and progress is reported.
 std::string merge_folder(const std::string& csv_files_path, const merge_options& options = {});
+
+// Merges the files at `files` (UTF-8, as given), in that order, one
+// worksheet each, whatever their names end in: a file named on purpose is
+// read. Each title is the file's name less its extension, as for the
+// entries of a folder. Saves to options.output_path, or as
+// "<YYYY-MM-DD HHMM>.xlsx" in the folder of the first file (the part of its
+// path up to the last separator, as given). Otherwise as merge_folder.
+std::string merge_files(const std::vector<std::string>& files, const merge_options& options = {});
+
+// What one merge reads and where it saves: the one description of a merge,
+// which the dialogue and the command line both fill in.
+struct merge_request {
+  std::string folder;               // a folder whose ".csv" entries are merged,
+  std::vector<std::string> files;   // or, when this is not empty, these files
+  merge_options options;
+};
+
+// merge_folder or merge_files, as `request` says.
+std::string run_merge(const merge_request& request);
 
 // Async-signal-safe: removes the temporary file of a save under way, if any,
 // so that an interrupt handler that ends the program at once leaves no

@@ -106,7 +106,7 @@ void workbook::remove_worksheet(std::string_view title) {
 void workbook::save(const std::filesystem::path& path) {
   auto& sheets = impl_->sheets;
   if (sheets.empty()) {
-    throw run_error("cannot save a workbook without worksheets: " + path.string());
+    throw run_error("cannot save a workbook without worksheets: " + printable(path.string()));
   }
   // Any sheet may have been written last.
   for (const auto& sheet : sheets) sheet->suspend();

@@ -66,7 +66,7 @@ output_file::~output_file() {
 }
 
 void output_file::fail(int error) const {
-  throw run_error("cannot save " + target_.string() + ": " + std::strerror(error));
+  throw run_error("cannot save " + printable(target_.string()) + ": " + std::strerror(error));
 }
 
 void output_file::write_through(const char* data, std::size_t size) {

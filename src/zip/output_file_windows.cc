@@ -47,7 +47,7 @@ std::string system_message(DWORD error) {
 // violation" then: name the likely cause.
 [[noreturn]] void throw_save_error(const std::filesystem::path& target, DWORD error,
                                    bool replacing) {
-  std::string message = "cannot save " + utf8_from_wide(target.native()) + ": ";
+  std::string message = "cannot save " + printable(utf8_from_wide(target.native())) + ": ";
   if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
     message += "the file is open in another program";
   } else {

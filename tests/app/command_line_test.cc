@@ -26,8 +26,9 @@ std::string dump(const app::command& c) {
     case app::command::kind::merge:
       break;
   }
-  std::string text = "merge " + c.folder;
-  if (!c.output.empty()) text += " output=" + c.output;
+  std::string text = "merge";
+  for (const std::string& path : c.paths) text += " " + path;
+  if (!c.options.output_path.empty()) text += " output=" + c.options.output_path;
   if (c.quiet) text += " quiet";
   return text;
 }
@@ -53,7 +54,7 @@ const parse_case posix_cases[] = {
     {{"-o", "-q", "dir"}, "merge dir output=-q"},          // -o takes the next argument whole
     {{"--", "-x"}, "merge -x"},
     {{"-q", "--", "--help"}, "merge --help quiet"},
-    {{"--", "-o", "x"}, "usage: more than one FOLDER: '-o' and 'x'"},
+    {{"--", "-o", "x"}, "merge -o x"},
     {{"-"}, "merge -"},
     {{"/?"}, "merge /?"},  // a folder like any other outside Windows
     {{"-h"}, "help"},
@@ -72,10 +73,16 @@ const parse_case posix_cases[] = {
     {{"-o", "", "dir"}, "usage: option '-o' needs a FILE"},
     {{"dir", "--output"}, "usage: option '--output' needs a FILE"},
     {{"--output=", "dir"}, "usage: option '--output' needs a FILE"},
-    {{"-q"}, "usage: no FOLDER given"},
-    {{"-o", "x.xlsx"}, "usage: no FOLDER given"},
-    {{"a", "b"}, "usage: more than one FOLDER: 'a' and 'b'"},
+    {{"-q"}, "usage: no FOLDER or FILE given"},
+    {{"-o", "x.xlsx"}, "usage: no FOLDER or FILE given"},
+    {{"a", "b"}, "merge a b"},  // FILEs, in order
+    {{"b.csv", "-q", "a.csv"}, "merge b.csv a.csv quiet"},
     {{"-x", "--help"}, "usage: unknown option '-x'"},  // taken in order
+    // An argument is shown with its control characters escaped, so that
+    // no escape sequence reaches the terminal.
+    {{"--\x1B]0;x\a", "dir"}, "usage: unknown option '--\\x1B]0;x\\x07'"},
+    {{"-\x1B", "dir"}, "usage: unknown option '-\\x1B'"},
+    {{"--quiet\x1B=1", "dir"}, "usage: unknown option '--quiet\\x1B'"},
 };
 
 TEST(CommandLine, Parse) {
@@ -102,20 +109,31 @@ TEST(CommandLine, WindowsHelpSwitch) {
 struct command_run {
   std::string out, err;
   int status = -1;
-  std::vector<std::string> merges;  // "folder|output|quiet" of each merge call
+  // "folder|output|quiet" or "files a,b|output|quiet" of each merge call
+  std::vector<std::string> merges;
 };
 
 command_run run(const std::vector<std::string>& arguments,
                 std::function<std::string(const std::string&)> merge_result) {
   command_run r;
-  app::command_actions actions{
+  // "dir" and "other" are folders, "missing" is not there, the rest are files.
+  app::merge_actions actions{
       [](const std::string& path) { return path != "missing"; },
-      [&](const std::string& folder, const std::string& output, bool quiet) {
-        r.merges.push_back(folder + "|" + output + "|" + (quiet ? "quiet" : ""));
-        return merge_result(folder);
-      }};
+      [&](const merge::merge_request& request, bool quiet) {
+        std::string what = request.folder;
+        if (!request.files.empty()) {
+          what = "files";
+          for (const std::string& file : request.files) what += (what == "files" ? " " : ",") + file;
+        }
+        r.merges.push_back(what + "|" + request.options.output_path + "|" + (quiet ? "quiet" : ""));
+        return merge_result(what);
+      },
+      [](const std::string& path) { return path == "dir" || path == "other"; }};
   r.status = app::run_command(app::parse_command_line(arguments, false), actions,
-                              [&](std::string_view t) { r.out += t; },
+                              [&](std::string_view t) {
+                                r.out += t;
+                                return true;
+                              },
                               [&](std::string_view t) { r.err += t; });
   return r;
 }
@@ -130,26 +148,28 @@ TEST(CommandLine, MergeSucceeds) {
   EXPECT_EQ(r.merges, (std::vector<std::string>{"dir|x.xlsx|quiet"}));
 }
 
-TEST(CommandLine, FailuresWriteTheDialoguesErrorLine) {
+TEST(CommandLine, FailuresWriteOneLineWithThePath) {
   const struct {
     std::vector<std::string> arguments;
     std::function<std::string(const std::string&)> merge;
     std::string err;
     std::size_t merges;
   } cases[] = {
-      {{"missing"}, nullptr, error_prefix + missing, 0},
+      {{"missing"}, nullptr, "csvmerge: missing: no such file or folder\n", 0},
       {{"dir"},
-       [](const std::string&) -> std::string { throw run_error("a.csv: line 2: byte 0xC3 is not ASCII"); },
-       error_prefix + "a.csv: line 2: byte 0xC3 is not ASCII\n", 1},
-      {{"dir"}, [](const std::string&) -> std::string { throw run_error(""); }, error_prefix + "\n", 1},
+       [](const std::string&) -> std::string {
+         throw run_error(file_position{"a.csv", "dir/a.csv", 2, 1, ""}, "byte 0xC3 is not ASCII");
+       },
+       "csvmerge: dir/a.csv:2: field 1: byte 0xC3 is not ASCII\n", 1},
+      {{"dir"}, [](const std::string&) -> std::string { throw run_error(""); }, "csvmerge: \n", 1},
       {{"dir"}, [](const std::string&) -> std::string { throw std::bad_alloc(); },
-       error_prefix + "out of memory\n", 1},
+       "csvmerge: out of memory\n", 1},
       {{"dir"}, [](const std::string&) -> std::string { throw std::length_error("too long"); },
-       error_prefix + "unexpected failure: too long\n", 1},
+       "csvmerge: unexpected failure: too long\n", 1},
       {{"dir"}, [](const std::string&) -> std::string { throw 42; },
-       error_prefix + "unexpected failure\n", 1},
+       "csvmerge: unexpected failure\n", 1},
       {{"dir"}, [](const std::string&) -> std::string { throw run_error("two\nlines"); },
-       error_prefix + "two\\nlines\n", 1},
+       "csvmerge: two\\nlines\n", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
@@ -161,23 +181,71 @@ TEST(CommandLine, FailuresWriteTheDialoguesErrorLine) {
   }
 }
 
+// One folder is merged as a folder; anything else is a list of files, in
+// the order given. A missing path fails before any merge; a folder among
+// several paths is a usage error.
+TEST(CommandLine, FolderOrFiles) {
+  auto ok = [](const std::string&) { return std::string("out.xlsx"); };
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> merges;
+    std::string err;
+    int status;
+  } cases[] = {
+      {{"dir"}, {"dir||"}, "", 0},
+      {{"a.csv"}, {"files a.csv||"}, "", 0},
+      {{"b.csv", "a.txt", "-o", "x.xlsx"}, {"files b.csv,a.txt|x.xlsx|"}, "", 0},
+      {{"a.csv", "missing", "b.csv"}, {}, "csvmerge: missing: no such file or folder\n", 1},
+      {{"a.csv", "dir"}, {}, "csvmerge: 'dir' is a folder: give one FOLDER alone, or FILEs\n" + std::string(app::usage_hint), 2},
+      {{"dir", "other"}, {}, "csvmerge: 'dir' is a folder: give one FOLDER alone, or FILEs\n" + std::string(app::usage_hint), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    auto r = run(c.arguments, ok);
+    EXPECT_EQ(r.merges, c.merges);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.status == 0 ? "out.xlsx\n" : "");
+  }
+}
+
+// Standard output that cannot be written: one line, status 1.
+TEST(CommandLine, UnwrittenPathFails) {
+  const std::vector<std::vector<std::string>> runs = {{"dir"}, {"--help"}};
+  for (const auto& arguments : runs) {
+    SCOPED_TRACE(arguments[0]);
+    command_run r;
+    app::merge_actions actions{[](const std::string&) { return true; },
+                               [](const merge::merge_request&, bool) { return std::string("dir/x.xlsx"); },
+                               [](const std::string&) { return true; }};
+    r.status = app::run_command(app::parse_command_line(arguments, false), actions,
+                                [](std::string_view) { return false; },
+                                [&](std::string_view t) { r.err += t; });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, arguments[0] == "dir"
+                         ? "csvmerge: cannot write the workbook's path to standard output; the workbook "
+                           "was saved as dir/x.xlsx\n"
+                         : "csvmerge: cannot write to standard output\n");
+  }
+}
+
 TEST(CommandLine, HelpVersionAndUsageErrors) {
   auto never = [](const std::string&) -> std::string { throw std::logic_error("no merge expected"); };
   auto help = run({"--help"}, never);
   EXPECT_EQ(help.out, app::help_text());
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.starts_with("Usage: csvmerge [OPTIONS] FOLDER\n"));
+  EXPECT_TRUE(help.out.starts_with("Usage: csvmerge [OPTIONS] FOLDER|FILE...\n"));
 
   auto version = run({"--version"}, never);
   EXPECT_TRUE(std::regex_match(version.out, std::regex("csvmerge [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
   EXPECT_EQ(version.status, 0);
 
-  auto usage = run({"a", "b"}, never);
+  auto usage = run({"a.csv", "-x"}, never);
   EXPECT_EQ(usage.out, "");
   EXPECT_EQ(usage.err,
-            "csvmerge: more than one FOLDER: 'a' and 'b'\n"
-            "Usage: csvmerge [OPTIONS] FOLDER\n"
+            "csvmerge: unknown option '-x'\n"
+            "Usage: csvmerge [OPTIONS] FOLDER|FILE...\n"
             "Try 'csvmerge --help' for more information.\n");
   EXPECT_EQ(usage.status, 2);
   EXPECT_TRUE(usage.merges.empty());

@@ -27,7 +27,10 @@ struct scripted_console {
               answers.pop_front();
               return a;
             },
-            [this](std::string_view text) { transcript += text; }};
+            [this](std::string_view text) {
+              transcript += text;
+              return true;
+            }};
   }
   std::function<void(std::string_view)> diagnostic() {
     return [this](std::string_view text) { diagnostics += text; };
@@ -40,9 +43,13 @@ TEST(Dialogue, RetriesUntilOneMergeSucceeds) {
   scripted_console console;
   console.answers = {"", "nowhere", "bad", "good", "anything at all"};
   std::vector<std::string> merged;
-  app::dialogue_actions actions{
+  app::merge_actions actions{
       [](const std::string& p) { return p == "bad" || p == "good"; },
-      [&](const std::string& p) -> std::string {
+      [&](const merge::merge_request& request, bool quiet) -> std::string {
+        // The typed line is the folder; the dialogue always shows progress.
+        const std::string& p = request.folder;
+        EXPECT_TRUE(request.files.empty());
+        EXPECT_FALSE(quiet);
         merged.push_back(p);
         if (p == "bad") throw run_error("x.csv: line 2, field 1: byte 0xC3 is not ASCII");
         return "good/2026-12-15 0555.xlsx";
@@ -61,8 +68,8 @@ TEST(Dialogue, EmptyErrorMessageKeepsPrefixAndSpace) {
   scripted_console console;
   console.answers = {"a", "a", ""};
   int calls = 0;
-  app::dialogue_actions actions{[](const std::string&) { return true; },
-                                [&](const std::string&) -> std::string {
+  app::merge_actions actions{[](const std::string&) { return true; },
+                                [&](const merge::merge_request&, bool) -> std::string {
                                   if (++calls == 1) throw run_error("");
                                   return "a/out.xlsx";
                                 }};
@@ -77,9 +84,9 @@ TEST(Dialogue, EveryFailureOfAnAttemptIsReported) {
   scripted_console console;
   console.answers = {"a", "a", "a", "a", "a", "a", ""};
   int calls = 0;
-  app::dialogue_actions actions{
+  app::merge_actions actions{
       [](const std::string&) { return true; },
-      [&](const std::string&) -> std::string {
+      [&](const merge::merge_request&, bool) -> std::string {
         switch (++calls) {
           case 1: throw std::bad_alloc();
           case 2: throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
@@ -102,8 +109,8 @@ TEST(Dialogue, EveryFailureOfAnAttemptIsReported) {
 }
 
 TEST(Dialogue, EndOfInputIsNotANormalEnd) {
-  app::dialogue_actions actions{[](const std::string&) { return true; },
-                                [](const std::string&) -> std::string { return "out.xlsx"; }};
+  app::merge_actions actions{[](const std::string&) { return true; },
+                                [](const merge::merge_request&, bool) -> std::string { return "out.xlsx"; }};
   {
     scripted_console console;  // nothing typed at all
     EXPECT_NE(app::run_dialogue(console.io(), actions, console.diagnostic()), 0);

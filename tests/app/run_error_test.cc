@@ -57,4 +57,55 @@ TEST(PlaceMessage, FileLineFieldAndTheStartOfTheText) {
   }
 }
 
+// Each position in both forms: the dialogue names the file, the command line
+// gives its path in the form that editors and `grep -n` share.
+TEST(PositionMessage, BothForms) {
+  const struct {
+    file_position where;
+    std::string dialogue, command_line;
+  } cases[] = {
+      {{"a.csv", "in/a.csv", 41, 3, "[1, 2]"},
+       "a.csv: line 41, field 3: [1, 2]: refused",
+       "in/a.csv:41: field 3: [1, 2]: refused"},
+      {{"a.csv", "in/a.csv", 41, 3, ""}, "a.csv: line 41, field 3: refused", "in/a.csv:41: field 3: refused"},
+      {{"a.csv", "in/a.csv", 9, 0, ""}, "a.csv: line 9: refused", "in/a.csv:9: refused"},
+      {{"a.csv", "in/a.csv", 0, 0, ""}, "a.csv: refused", "in/a.csv: refused"},
+      {{"a.csv", "", 2, 1, "x"}, "a.csv: line 2, field 1: x: refused", "a.csv:2: field 1: x: refused"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command_line);
+    EXPECT_EQ(position_message(c.where, "refused", message_form::dialogue), c.dialogue);
+    EXPECT_EQ(position_message(c.where, "refused", message_form::command_line), c.command_line);
+    const run_error e(c.where, "refused");
+    EXPECT_EQ(std::string(e.what()), c.dialogue);
+    EXPECT_EQ(e.message(message_form::command_line), c.command_line);
+    ASSERT_NE(e.where(), nullptr);
+    EXPECT_EQ(e.where()->line, c.where.line);
+  }
+  // A failure outside any file reads the same in both forms.
+  const run_error plain("cannot save x.xlsx: Permission denied");
+  EXPECT_EQ(plain.where(), nullptr);
+  EXPECT_EQ(plain.message(message_form::command_line), "cannot save x.xlsx: Permission denied");
+}
+
+// A field's place with a path keeps the path for the command line alone.
+TEST(PositionMessage, FromAFieldPlace) {
+  const std::string long_text(50, 'z');
+  const field_place place{"a.csv", 7, 2, long_text, "data/a.csv"};
+  try {
+    throw_at(&place, "refused");
+  } catch (const run_error& e) {
+    EXPECT_EQ(std::string(e.what()), "a.csv: line 7, field 2: " + std::string(40, 'z') + "\xE2\x80\xA6: refused");
+    EXPECT_EQ(e.message(message_form::command_line),
+              "data/a.csv:7: field 2: " + std::string(40, 'z') + "\xE2\x80\xA6: refused");
+  }
+  EXPECT_THROW(throw_at(&place, "x"), run_error);
+  try {
+    throw_at(nullptr, "unplaced");
+  } catch (const run_error& e) {
+    EXPECT_EQ(e.where(), nullptr);
+    EXPECT_EQ(std::string(e.what()), "unplaced");
+  }
+}
+
 }  // namespace

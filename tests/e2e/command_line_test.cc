@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 #include "dialogue_texts.h"
@@ -17,7 +19,9 @@ using e2e::scratch_folder;
 
 using namespace test_support::dialogue_texts;
 const std::string usage_hint =
-    "Usage: csvmerge [OPTIONS] FOLDER\nTry 'csvmerge --help' for more information.\n";
+    "Usage: csvmerge [OPTIONS] FOLDER|FILE...\nTry 'csvmerge --help' for more information.\n";
+// What a failed merge's line starts with.
+const std::string cli_error_prefix = "csvmerge: ";
 const std::regex workbook_name("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{4}\\.xlsx");
 
 // The one line of a successful run, less the folder: the workbook's name.
@@ -55,10 +59,9 @@ TEST(CommandLine, FailureIsOneErrorLineAndNothingSaved) {
     std::vector<std::string> arguments;
     std::string err;  // a trailing '*' stands for the rest of the line
   } cases[] = {
-      {{"missing"}, error_prefix + missing},
-      {{""}, error_prefix + missing},
-      {{"a-file"}, error_prefix + "cannot list the folder a-file: Not a directory\n"},
-      {{"empty"}, error_prefix + "cannot save empty/*"},
+      {{"missing"}, cli_error_prefix + "missing: no such file or folder\n"},
+      {{""}, cli_error_prefix + "'': no such file or folder\n"},
+      {{"empty"}, cli_error_prefix + "cannot save empty/*"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
@@ -111,12 +114,172 @@ TEST(CommandLine, OutputThatCannotBeSavedTo) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
     auto run = run_tool(dir.path(), "", {"-o", c.output, "in"});
-    EXPECT_EQ(run.err, error_prefix + c.err + "\n");
+    EXPECT_EQ(run.err, cli_error_prefix + c.err + "\n");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.exit_status, 1);
   }
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"in"}));
   EXPECT_EQ(scratch_folder::names_in(dir.path() / "in"), (std::vector<std::string>{"a.csv"}));
+}
+
+// An -o that leads to a file the merge reads, by any spelling, fails before
+// anything is read: the input keeps its data.
+TEST(CommandLine, OutputOntoAnInputIsRefused) {
+  scratch_folder dir("cli-input");
+  const std::string data = "1,2\n3,4\n";
+  dir.write("sales/sales.csv", data);
+  dir.write("sales/b.csv", "5\n");
+  fs::create_hard_link(dir.path() / "sales/sales.csv", dir.path() / "hard.xlsx");
+  fs::create_symlink("sales/sales.csv", dir.path() / "soft.xlsx");
+  const struct {
+    std::string output;
+    std::string input;  // as the message names it
+  } cases[] = {
+      {"sales/sales.csv", "sales/sales.csv"},
+      {"./sales/sales.csv", "sales/sales.csv"},
+      {"sales/../sales/sales.csv", "sales/sales.csv"},
+      {"hard.xlsx", "sales/sales.csv"},
+      {"soft.xlsx", "sales/sales.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    auto run = run_tool(dir.path(), "", {"-o", c.output, "sales"});
+    EXPECT_EQ(run.err, cli_error_prefix + "cannot save " + c.output +
+                           ": it is one of the files to merge (" + c.input +
+                           "); nothing was read or saved\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.exit_status, 1);
+    std::ifstream in(dir.path() / "sales/sales.csv", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), data);
+  }
+  EXPECT_EQ(scratch_folder::names_in(dir.path() / "sales"), (std::vector<std::string>{"b.csv", "sales.csv"}));
+  // Another file of the same folder is no input, and is replaced as before.
+  dir.write("sales/old.xlsx", "an older report");
+  auto run = run_tool(dir.path(), "", {"-o", "sales/old.xlsx", "sales"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(test_support::read_xlsx((dir.path() / "sales/old.xlsx").string()).sheets.size(), 2u);
+}
+
+// A failure names the file by its path as given or joined to the folder
+// given, and the line and field, in the form of compilers' messages.
+TEST(CommandLine, FailuresNameThePathLineAndField) {
+  scratch_folder dir("cli-place");
+  const struct {
+    std::string folder, file, content, err;
+  } cases[] = {
+      {"in", "a.csv", "1,2\nx,\"[1, 2]\"\n", "in/a.csv:2: field 2: [1, 2]: a list cannot be stored in a cell"},
+      {"in/", "a.csv", "1\n\"x\ny\",caf\xC3\xA9\n", "in/a.csv:2: field 2: byte 0xC3 on line 3 is not ASCII"},
+      {"in", "a.csv", std::string(16384, ','), "in/a.csv:1: a record has more than 16384 fields"},
+      {"in", "a.csv/", "", "in/a.csv: cannot read: Is a directory"},
+      {"e\x1B[2Jx", "a\nb.csv", "[1]", "e\\x1B[2Jx/a\\nb.csv:1: field 1: [1]: a list cannot be stored in a cell"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    fs::remove_all(dir.path() / "in");
+    fs::remove_all(dir.path() / "e\x1B[2Jx");
+    if (c.file.ends_with('/')) {
+      fs::create_directories(dir.path() / c.folder / c.file);
+    } else {
+      dir.write(fs::path(c.folder) / c.file, c.content);
+    }
+    auto run = run_tool(dir.path(), "", {c.folder});
+    EXPECT_EQ(run.err, cli_error_prefix + c.err + "\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.exit_status, 1);
+  }
+}
+
+// Arguments and paths reach the terminal escaped, in usage errors and save
+// errors alike.
+TEST(CommandLine, PathsAndArgumentsAreEscaped) {
+  scratch_folder dir("cli-escape");
+  dir.write("in/a.csv", "1\n");
+  auto usage = run_tool(dir.path(), "", {"--\x1B[2J", "in"});
+  EXPECT_EQ(usage.err, "csvmerge: unknown option '--\\x1B[2J'\n" + usage_hint);
+  EXPECT_EQ(usage.exit_status, 2);
+  auto nowhere = run_tool(dir.path(), "", {"-o", "no\x1B[2Jwhere/x.xlsx", "in"});
+  EXPECT_EQ(nowhere.err, cli_error_prefix +
+                             "cannot save no\\x1B[2Jwhere/x.xlsx: the folder no\\x1B[2Jwhere does not exist\n");
+  EXPECT_EQ(nowhere.exit_status, 1);
+  // A write that fails: the file size limit is reached.
+  e2e::tool_setup limited;
+  limited.file_size_limit = 100;
+  auto refused = run_tool(dir.path(), "", {"-o", "in/x\x1B[2J.xlsx", "in"}, limited);
+  EXPECT_EQ(refused.err, cli_error_prefix + "cannot save in/x\\x1B[2J.xlsx: File too large\n");
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_EQ(scratch_folder::names_in(dir.path() / "in"), (std::vector<std::string>{"a.csv"}));
+}
+
+// Standard output that cannot be written to: the path nobody saw fails the
+// run, with one line that says where the workbook went.
+TEST(CommandLine, PathThatCannotBeWrittenFails) {
+  scratch_folder dir("cli-full");
+  dir.write("in/a.csv", "1\n");
+  e2e::tool_setup full;
+  full.output_file = "/dev/full";
+  auto run = run_tool(dir.path(), "", {"-o", "in/x.xlsx", "in"}, full);
+  EXPECT_EQ(run.err, cli_error_prefix +
+                         "cannot write the workbook's path to standard output; the workbook was saved as "
+                         "in/x.xlsx\n");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(test_support::read_xlsx((dir.path() / "in/x.xlsx").string()).sheets.size(), 1u);
+  auto help = run_tool(dir.path(), "", {"--help"}, full);
+  EXPECT_EQ(help.err, cli_error_prefix + "cannot write to standard output\n");
+  EXPECT_EQ(help.exit_status, 1);
+}
+
+// Files named on the command line: one sheet each, in the order given,
+// whatever their names end in; the workbook goes to the first file's folder.
+TEST(CommandLine, FilesAreMergedInTheOrderGiven) {
+  scratch_folder dir("cli-files");
+  dir.write("in/b.csv", "2\n");
+  dir.write("in/report.final.csv", "3\n");
+  dir.write("notes.txt", "x\n");
+  dir.write("plain", "True\n");
+  auto run = run_tool(dir.path(), "", {"in/b.csv", "-q", "notes.txt", "in/report.final.csv", "plain"});
+  std::string name = workbook_in(run.out, "in/");
+  ASSERT_NE(name, "") << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_status, 0);
+  auto book = test_support::read_xlsx((dir.path() / "in" / name).string());
+  ASSERT_EQ(book.sheets.size(), 4u);
+  EXPECT_EQ(book.sheets[0].title, "b");
+  EXPECT_EQ(book.sheets[1].title, "notes");
+  EXPECT_EQ(book.sheets[2].title, "report.final");
+  EXPECT_EQ(book.sheets[3].title, "plain");
+  EXPECT_EQ(book.sheets[0].rows.at(0).at(1), (test_support::read_cell{"n", "2"}));
+  EXPECT_EQ(book.sheets[1].rows.at(0).at(1).value, "x");
+  EXPECT_EQ(book.sheets[3].rows.at(0).at(1), (test_support::read_cell{"b", "1"}));
+
+  // One file in the current folder: the workbook too.
+  auto here = run_tool(dir.path(), "", {"plain"});
+  EXPECT_NE(workbook_in(here.out, ""), "") << here.out << here.err;
+  EXPECT_EQ(here.exit_status, 0);
+}
+
+TEST(CommandLine, FilesThatFail) {
+  scratch_folder dir("cli-files-bad");
+  dir.write("in/a.csv", "1\n");
+  dir.write("in/bad.csv", "1\n\n2,\"(1, 2)\"\n");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err;
+    int status;
+  } cases[] = {
+      {{"in/a.csv", "in/gone.csv"}, cli_error_prefix + "in/gone.csv: no such file or folder\n", 1},
+      {{"in/a.csv", "./in/bad.csv"}, cli_error_prefix + "./in/bad.csv:3: field 2: (1, 2): a tuple cannot be stored in a cell\n", 1},
+      {{"in/a.csv", "in"}, "csvmerge: 'in' is a folder: give one FOLDER alone, or FILEs\n" + usage_hint, 2},
+      {{"-o", "in/a.csv", "in/bad.csv", "in/a.csv"},
+       cli_error_prefix + "cannot save in/a.csv: it is one of the files to merge (in/a.csv); nothing was read or saved\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    auto run = run_tool(dir.path(), "", c.arguments);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.exit_status, c.status);
+    EXPECT_EQ(scratch_folder::names_in(dir.path() / "in"), (std::vector<std::string>{"a.csv", "bad.csv"}));
+  }
 }
 
 TEST(CommandLine, DoubleDashTakesAFolderNamedLikeAnOption) {
@@ -140,8 +303,9 @@ TEST(CommandLine, UsageErrors) {
     std::string problem;
   } cases[] = {
       {{"--frobnicate", "d"}, "unknown option '--frobnicate'"},
-      {{"d", "d"}, "more than one FOLDER: 'd' and 'd'"},
-      {{"-q"}, "no FOLDER given"},
+      {{"d", "d"}, "'d' is a folder: give one FOLDER alone, or FILEs"},
+      {{"d/a.csv", "d"}, "'d' is a folder: give one FOLDER alone, or FILEs"},
+      {{"-q"}, "no FOLDER or FILE given"},
       {{"d", "-o"}, "option '-o' needs a FILE"},
       {{"--quiet=1", "d"}, "option '--quiet' takes no value"},
   };
@@ -159,7 +323,7 @@ TEST(CommandLine, HelpAndVersion) {
   scratch_folder dir("cli-help");
   for (const std::string option : {"-h", "--help"}) {
     auto help = run_tool(dir.path(), "", {option});
-    EXPECT_TRUE(help.out.starts_with("Usage: csvmerge [OPTIONS] FOLDER\n")) << help.out;
+    EXPECT_TRUE(help.out.starts_with("Usage: csvmerge [OPTIONS] FOLDER|FILE...\n")) << help.out;
     for (const char* word : {"--output FILE", "--quiet", "--help", "--version", "Exit status:"}) {
       EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }

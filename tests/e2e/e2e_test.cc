@@ -257,8 +257,8 @@ TEST(Tool, InterruptLeavesTheFolderAsItWas) {
     ssize_t n;
     while ((n = read(out[0], buf, sizeof buf)) > 0) transcript.append(buf, static_cast<std::size_t>(n));
     close(out[0]);
-    bool exited_zero = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    EXPECT_FALSE(exited_zero);
+    // Ended by the interrupt itself, so that a shell loop stops too.
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
     EXPECT_EQ(transcript.find("ERROR"), std::string::npos) << transcript;
     // Either the merge was stopped (only the CSV file) or it had finished
     // before the interrupt (the CSV file and a complete workbook); never a

@@ -9,6 +9,8 @@
 #include <memory>
 #include <regex>
 
+#include <signal.h>
+
 #include "dialogue_texts.h"
 #include "terminal.h"
 #include "tool_runner.h"
@@ -171,14 +173,15 @@ TEST_F(Progress, ErasedBeforeTheErrorLine) {
   }
   const std::uintmax_t size = fs::file_size(last);
   { std::ofstream(last, std::ios::app | std::ios::binary) << "caf\xC3\xA9\n"; }
-  auto run = run_on_terminal({folder()});
+  // The folder as "." keeps the error line short enough not to wrap.
+  auto run = run_on_terminal({"."});
   fs::resize_file(last, size);  // sound again for the other tests
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_GE(check_frames(frames(run.terminal)), 1u);
   // The pty turns the line feed into CR LF; the screen shows the line alone.
   std::string name = last.filename().string();
-  EXPECT_TRUE(run.screen.starts_with(error_prefix + name + ": ")) << run.screen;
+  EXPECT_TRUE(run.screen.starts_with("csvmerge: ./" + name + ":")) << run.screen;
   EXPECT_EQ(run.screen.find('\n'), std::string::npos) << run.screen;
   EXPECT_NE(run.screen.find("not ASCII"), std::string::npos) << run.screen;
   EXPECT_EQ(run.wraps, 0u);
@@ -197,6 +200,50 @@ TEST_F(Progress, DialogueTranscriptUnchanged) {
       << rest;
   EXPECT_GE(check_frames(frames(run.terminal)), 1u);
   EXPECT_EQ(run.screen, "");
+}
+
+// Ctrl+C typed on the terminal, or SIGTERM, during a merge: the line is
+// blanked, no temporary file stays in the folder, and the tool ends by the
+// signal itself, so that a shell sees the interrupt. In the dialogue too.
+TEST_F(Progress, InterruptBlanksTheLineAndEndsByTheSignal) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string input;
+    int signal_number;
+    bool typed;  // Ctrl+C on the terminal, or the signal sent
+  } cases[] = {
+      {"command line, Ctrl+C", {folder()}, "", SIGINT, true},
+      {"command line, SIGTERM", {folder()}, "", SIGTERM, false},
+      {"dialogue, Ctrl+C", {}, folder() + "\n", SIGINT, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::terminal_options options;
+    options.argv = {CSVMERGE_EXE};
+    options.argv.insert(options.argv.end(), c.arguments.begin(), c.arguments.end());
+    options.cwd = data_->path();
+    options.input = c.input;
+    test_support::terminal_session session(options);
+    ASSERT_TRUE(session.wait_for([&] { return session.screen().text().starts_with("reading "); },
+                                 std::chrono::minutes(2)))
+        << session.terminal_bytes();
+    if (c.typed) {
+      session.type("\x03");
+    } else {
+      session.send(c.signal_number);
+    }
+    session.finish(std::chrono::minutes(1));
+    EXPECT_EQ(session.ended_by(), c.signal_number);
+    // Nothing stays on the screen, not even the terminal's echo of ^C, and
+    // the cursor is at the start of the line for the shell's prompt.
+    EXPECT_EQ(session.screen().text(), "") << session.terminal_bytes();
+    EXPECT_TRUE(session.terminal_bytes().ends_with("\r\x1B[K")) << session.terminal_bytes();
+    EXPECT_EQ(session.out(), c.arguments.empty() ? prompt : "");
+    for (const auto& e : fs::directory_iterator(data_->path())) {
+      EXPECT_FALSE(e.path().filename().string().starts_with(".~csvmerge")) << e.path();
+    }
+  }
 }
 
 }  // namespace

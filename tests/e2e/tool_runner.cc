@@ -24,6 +24,10 @@ tool_run run_tool(const std::filesystem::path& cwd, const std::string& input,
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    if (setup.output_file) {
+      const int file = open(setup.output_file->c_str(), O_WRONLY | O_CLOEXEC);
+      if (file < 0 || dup2(file, 1) < 0) _exit(126);
+    }
     if (setup.file_size_limit) {
       signal(SIGXFSZ, SIG_DFL);
       const rlimit limit{*setup.file_size_limit, *setup.file_size_limit};
@@ -83,6 +87,7 @@ tool_run run_tool(const std::filesystem::path& cwd, const std::string& input,
   int status = 0;
   waitpid(pid, &status, 0);
   run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (WIFSIGNALED(status)) run.ended_by = WTERMSIG(status);
   return run;
 }
 

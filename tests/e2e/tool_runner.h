@@ -15,6 +15,7 @@ struct tool_run {
   std::string out;  // everything written to standard output
   std::string err;  // everything written to standard error
   int exit_status = -1;  // exit code, or 128 + signal number
+  int ended_by = 0;      // the signal that ended the tool, or 0 when it exited
 };
 
 // How the tool's process is set up, beyond a plain start.
@@ -27,6 +28,9 @@ struct tool_setup {
   std::optional<unsigned> user_and_group;
   // RLIMIT_AS in bytes: the virtual memory the tool may take.
   std::optional<std::uint64_t> address_space;
+  // Standard output goes to this file (such as /dev/full) instead of being
+  // collected.
+  std::optional<std::filesystem::path> output_file;
 };
 
 // The exit status of a tool that could not take the user of its setup.

@@ -254,6 +254,7 @@ void terminal_session::pump(std::chrono::milliseconds wait) {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      if (WIFSIGNALED(status)) ended_by_ = WTERMSIG(status);
     }
   }
 }
@@ -265,6 +266,10 @@ bool terminal_session::wait_for(const std::function<bool()>& done, std::chrono::
     pump(std::chrono::milliseconds(20));
   }
   return true;
+}
+
+void terminal_session::send(int signal_number) {
+  if (running()) kill(pid_, signal_number);
 }
 
 void terminal_session::type(std::string_view keys) {

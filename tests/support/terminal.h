@@ -66,6 +66,11 @@ class terminal_session {
   // way; kills it after `timeout`. Returns the exit code, or 128 + signal.
   int finish(std::chrono::milliseconds timeout);
   bool running() const { return exit_status_ < 0; }
+  // Sends a signal to the program, while it runs.
+  void send(int signal_number);
+  // The signal that ended the program (not one that the test's timeout
+  // sent), or 0 when it exited.
+  int ended_by() const { return ended_by_; }
 
   const std::string& terminal_bytes() const { return terminal_bytes_; }
   const std::string& out() const { return out_; }  // the piped standard output
@@ -83,6 +88,7 @@ class terminal_session {
   std::string input_;
   std::size_t input_written_ = 0;
   int exit_status_ = -1;
+  int ended_by_ = 0;
   std::string terminal_bytes_, out_;
   test_support::screen screen_;
 };

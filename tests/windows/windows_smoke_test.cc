@@ -345,19 +345,19 @@ TEST(WindowsExe, CommandLine) {
   EXPECT_EQ(names_in(folder), (std::set<std::string>{"a.csv", "report.xlsx", name}));
 
   const std::string usage_hint =
-      "Usage: csvmerge [OPTIONS] FOLDER\nTry 'csvmerge --help' for more information.\n";
+      "Usage: csvmerge [OPTIONS] FOLDER|FILE...\nTry 'csvmerge --help' for more information.\n";
   const struct {
     std::vector<std::string> arguments;
     std::string err;
     int status;
   } failures[] = {
-      {{typed + "\\absent"}, error_prefix + missing, 1},
+      {{typed + "\\absent"}, "csvmerge: " + typed + "\\absent: no such file or folder\n", 1},
       {{"--output=" + typed + "\\nowhere\\x.xlsx", typed},
-       error_prefix + "cannot save " + typed + "\\nowhere\\x.xlsx: the folder " + typed +
+       "csvmerge: cannot save " + typed + "\\nowhere\\x.xlsx: the folder " + typed +
            "\\nowhere does not exist\n",
        1},
       {{"-x", typed}, "csvmerge: unknown option '-x'\n" + usage_hint, 2},
-      {{typed, typed}, "csvmerge: more than one FOLDER: '" + typed + "' and '" + typed + "'\n" + usage_hint, 2},
+      {{typed, typed}, "csvmerge: '" + typed + "' is a folder: give one FOLDER alone, or FILEs\n" + usage_hint, 2},
   };
   for (const auto& f : failures) {
     SCOPED_TRACE(f.err);
@@ -370,7 +370,7 @@ TEST(WindowsExe, CommandLine) {
 
   for (const std::string help : {"/?", "--help"}) {
     exe_run run = run_exe("", {help});
-    EXPECT_TRUE(run.out.starts_with("Usage: csvmerge [OPTIONS] FOLDER\n")) << run.out;
+    EXPECT_TRUE(run.out.starts_with("Usage: csvmerge [OPTIONS] FOLDER|FILE...\n")) << run.out;
     EXPECT_EQ(run.exit_status, 0);
   }
   exe_run version = run_exe("", {"--version"});

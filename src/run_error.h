@@ -71,10 +71,16 @@ inline std::string place_message(const field_place& place, std::string_view what
   m += std::to_string(place.field);
   m += ": ";
   if (!place.text.empty()) {
-    // Field texts are ASCII, so a character is a byte; a text that is not
-    // is still cut at a byte and shown with escapes, never broken.
-    m += printable(place.text.substr(0, shown_text_length));
-    if (place.text.size() > shown_text_length) m += "\xE2\x80\xA6";  // U+2026 HORIZONTAL ELLIPSIS
+    // Field texts are UTF-8: the cut falls before a lead byte, so that no
+    // character is split (bytes that are no UTF-8 are shown as escapes).
+    std::size_t cut = 0;
+    for (std::size_t characters = 0; cut < place.text.size() && characters < shown_text_length;
+         ++characters) {
+      ++cut;
+      while (cut < place.text.size() && (static_cast<unsigned char>(place.text[cut]) & 0xC0) == 0x80) ++cut;
+    }
+    m += printable(place.text.substr(0, cut));
+    if (cut < place.text.size()) m += "\xE2\x80\xA6";  // U+2026 HORIZONTAL ELLIPSIS
     m += ": ";
   }
   m += what;

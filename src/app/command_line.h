@@ -4,9 +4,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "merge/csv_reader.h"
 
 namespace app {
 
@@ -17,6 +20,8 @@ struct command {
   std::string folder;   // merge: the folder, as given
   std::string output;   // merge: the file of -o/--output; empty for the default name
   bool quiet = false;   // merge: no progress line
+  merge::input_encoding encoding = merge::input_encoding::ascii;  // merge: --encoding
+  std::optional<char> delimiter;  // merge: --delimiter; none: commas, with hints
   std::string problem;  // usage_error: what is wrong, in one line
 };
 
@@ -29,7 +34,9 @@ inline constexpr bool windows_conventions = false;
 // Reads the arguments after the program's name, in the manner of getopt_long:
 // options may come before or after FOLDER, "-qo FILE", "-oFILE" and
 // "--output=FILE" are understood, and "--" ends the options. With
-// `windows`, "/?" asks for the help as well.
+// `windows`, "/?" asks for the help as well. "--encoding NAME" takes the
+// names of merge::encoding_named; "--delimiter CHAR" takes one ASCII
+// character but the double quote, CR and LF, or the word "tab".
 command parse_command_line(const std::vector<std::string>& arguments,
                            bool windows = windows_conventions);
 
@@ -50,15 +57,18 @@ inline constexpr int exit_usage = 2;
 struct command_actions {
   // Whether any entry exists at a path given as UTF-8.
   std::function<bool(const std::string&)> exists;
-  // One merge attempt of `folder`, saving to `output` (empty: the default
-  // name) with or without a progress line: the saved workbook's path, or a
-  // thrown run_error.
-  std::function<std::string(const std::string& folder, const std::string& output, bool quiet)> merge;
+  // One merge attempt as a merge command asks: its folder, saving to its
+  // output (empty: the default name), with or without a progress line, in
+  // its encoding and with its delimiter; each warning told, without a line
+  // end, to `warn`. The saved workbook's path, or a thrown run_error.
+  std::function<std::string(const command& cmd, const std::function<void(std::string_view)>& warn)>
+      merge;
 };
 
 // Carries out a command that is not the dialogue. A merge writes the
-// workbook's path alone on `out`; a failure writes the dialogue's one-line
-// error ("ERROR：", a space, the message) on `err`. Help and version go to
+// workbook's path alone on `out`, and each warning as one line on `err`
+// ("csvmerge: warning: " and the warning); a failure writes the dialogue's
+// one-line error ("ERROR：", a space, the message) on `err`. Help and version go to
 // `out`, a usage error with its hint to `err`. Returns the exit status.
 int run_command(const command& cmd, const command_actions& actions,
                 const std::function<void(std::string_view)>& out,

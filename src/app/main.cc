@@ -1,6 +1,7 @@
 // csvmerge: merges the CSV files of one folder into one workbook, asking for
 // the folder on the console, or taking it from the command line.
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,21 +71,32 @@ int main(int argc, char** argv) {
 
   // One merge attempt, with the progress line on a terminal unless quiet.
   // The line is erased when the attempt returns or throws, before the
-  // caller writes its outcome.
-  auto merge = [&errors](const std::string& folder, const std::string& output, bool quiet) {
+  // caller writes its outcome, and before each warning.
+  auto merge = [&errors](const app::command& cmd, const std::function<void(std::string_view)>& warn) {
     merge::merge_options options;
-    options.output_path = output;
+    options.output_path = cmd.output;
+    options.encoding = cmd.encoding;
+    options.delimiter = cmd.delimiter;
     std::optional<app::progress_line> line;
-    if (errors.is_terminal && !quiet) {
+    if (errors.is_terminal && !cmd.quiet) {
       line.emplace(errors.write, errors.columns);
       options.progress = [&line](const merge::merge_progress& p) { line->update(p); };
     }
-    return merge::merge_folder(folder, options);
+    if (warn) {
+      options.warning = [&line, &warn](std::string_view warning) {
+        if (line) line->erase();
+        warn(warning);
+      };
+    }
+    return merge::merge_folder(cmd.folder, options);
   };
 
   if (arguments.empty()) {
+    // The dialogue reads ASCII with commas, and gives no warnings.
     app::dialogue_actions actions{app::entry_exists, [&merge](const std::string& folder) {
-                                    return merge(folder, std::string(), false);
+                                    app::command cmd;
+                                    cmd.folder = folder;
+                                    return merge(cmd, {});
                                   }};
     return app::run_dialogue(console, actions, [](std::string_view text) {
       std::fwrite(text.data(), 1, text.size(), stderr);

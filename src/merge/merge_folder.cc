@@ -3,10 +3,12 @@
 // workbook lives in memory until the save, so a failed attempt writes nothing.
 #include "merge/merge_folder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -107,6 +109,26 @@ void check_output_path(const std::string& output_path) {
   }
 }
 
+// The hint for a file read with commas whose first record holds none, but
+// two or more semicolons or tabs, as a file separated by them would: the
+// option that reads it so, or nothing. `name` stands for the file.
+std::optional<std::string> delimiter_hint(const csv_reader& reader, std::string_view name) {
+  if (reader.field_count() != 1) return std::nullopt;
+  const std::string_view text = reader.field(0);
+  if (text.find(',') != std::string_view::npos) return std::nullopt;
+  const auto semicolons = std::count(text.begin(), text.end(), ';');
+  const auto tabs = std::count(text.begin(), text.end(), '\t');
+  const bool tab = tabs > semicolons;
+  const auto count = tab ? tabs : semicolons;
+  if (count < 2) return std::nullopt;
+  std::string hint(name);
+  hint += ": the first record holds no comma but ";
+  hint += std::to_string(count);
+  hint += tab ? " tabs; for tab-separated files use --delimiter tab"
+              : " semicolons; for semicolon-separated files use --delimiter ';'";
+  return hint;
+}
+
 // Buffers reused from file to file and record to record.
 struct read_buffers {
   std::vector<char> block = std::vector<char>(read_block_size);
@@ -118,11 +140,17 @@ struct read_buffers {
 // in a later field is reported before the refusal of an earlier value.
 // `name` stands for the file in messages.
 void read_csv_file(xlsx::sheet_writer sheet, const fs::path& path, std::string_view name,
-                   read_buffers& buffers, progress_report& progress) {
+                   const merge_options& options, read_buffers& buffers, progress_report& progress) {
   input_file file(path, name);
-  csv_reader reader(name);
+  csv_reader reader(name, options.encoding, options.delimiter.value_or(','));
+  // Only the first record is looked at, and only when nobody chose the delimiter.
+  bool hint_pending = !options.delimiter && options.warning;
 
   auto append_record = [&] {
+    if (hint_pending) {
+      hint_pending = false;
+      if (auto hint = delimiter_hint(reader, name)) options.warning(*hint);
+    }
     // The slots of the last record are kept, and with them the storage of
     // their values.
     buffers.fields.resize(reader.field_count());
@@ -190,7 +218,7 @@ std::string merge_folder(const std::string& csv_files_path, const merge_options&
     // must stay one readable line.
     const std::string shown = printable(name);
     progress.file_started(shown);
-    read_csv_file(sheet, entry, shown, buffers, progress);
+    read_csv_file(sheet, entry, shown, options, buffers, progress);
   }
 
   // The starting sheet was added first, so this removes it even when a file

@@ -28,7 +28,17 @@ constexpr std::array<bool, 256> make_run_table(char stop) {
   return table;
 }
 
+// `c` sixteen times: the stop of a run, for the scan that tests sixteen
+// bytes at a time. Held rather than made at each run, which would cost
+// instructions on every field.
+constexpr std::array<char, 16> repeated(char c) {
+  std::array<char, 16> bytes{};
+  bytes.fill(c);
+  return bytes;
+}
+
 constexpr std::array<bool, 256> quoted_run = make_run_table('"');
+constexpr std::array<char, 16> quotes = repeated('"');
 
 // The characters of windows-1252 from 0x80 to 0x9F (from 0xA0 on, it agrees
 // with latin-1); 0 for the five bytes it leaves undefined.
@@ -63,13 +73,14 @@ sequence_check check_utf8(std::string_view bytes) {
 }
 
 // The end of the run that starts at p: the first byte in [p, end) that the
-// table refuses. `stop` is the one byte that ends a run besides CR, LF and
-// the bytes beyond ASCII (the delimiter, or a quote inside quotes). Sixteen bytes
-// are tested at a time where the processor can; the rest one by one.
+// table refuses. `stop` holds sixteen times the one byte that ends a run
+// besides CR, LF and the bytes beyond ASCII (the delimiter, or a quote
+// inside quotes). Sixteen bytes are tested at a time where the processor
+// can; the rest one by one.
 const unsigned char* run_end(const unsigned char* p, const unsigned char* end,
-                             const std::array<bool, 256>& table, char stop) {
+                             const std::array<bool, 256>& table, const std::array<char, 16>& stop) {
 #if defined(__SSE2__)
-  const __m128i stops = _mm_set1_epi8(stop);
+  const __m128i stops = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stop.data()));
   const __m128i crs = _mm_set1_epi8('\r');
   const __m128i lfs = _mm_set1_epi8('\n');
   while (end - p >= 16) {
@@ -107,6 +118,7 @@ csv_reader::csv_reader(std::string_view name, input_encoding encoding, char deli
       encoding_(encoding),
       delimiter_(delimiter),
       field_run_(make_run_table(delimiter)),
+      delimiters_(repeated(delimiter)),
       state_(encoding == input_encoding::utf_8 ? state::byte_order_mark : state::record_start) {}
 
 void csv_reader::start_record() {
@@ -280,7 +292,7 @@ bool csv_reader::read(std::string_view& input) {
 
       case state::in_field: {
         const unsigned char* run = p;
-        p = run_end(p, end, field_run_, delimiter_);
+        p = run_end(p, end, field_run_, delimiters_);
         append_run(run, p);
         if (p == end) break;
         unsigned char c = *p;
@@ -302,7 +314,7 @@ bool csv_reader::read(std::string_view& input) {
 
       case state::in_quoted_field: {
         const unsigned char* run = p;
-        p = run_end(p, end, quoted_run, '"');
+        p = run_end(p, end, quoted_run, quotes);
         append_run(run, p);
         if (p == end) break;
         unsigned char c = *p;

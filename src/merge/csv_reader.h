@@ -141,8 +141,10 @@ class csv_reader {
   input_encoding encoding_;
   char delimiter_;
   // Which bytes an unquoted field's run may hold: all of ASCII but the
-  // delimiter, CR and LF.
+  // delimiter, CR and LF; and the delimiter sixteen times, for the scan that
+  // tests sixteen bytes at a time.
   std::array<bool, 256> field_run_;
+  std::array<char, 16> delimiters_;
   state state_ = state::record_start;
   bool record_done_ = false;  // the last call completed a record: clear first
   std::uint64_t line_ = 1;    // physical line of the next byte

@@ -143,14 +143,15 @@ void read_csv_file(xlsx::sheet_writer sheet, const fs::path& path, std::string_v
                    const merge_options& options, read_buffers& buffers, progress_report& progress) {
   input_file file(path, name);
   csv_reader reader(name, options.encoding, options.delimiter.value_or(','));
-  // Only the first record is looked at, and only when nobody chose the delimiter.
+  // Only the first record is looked at, and only when nobody chose the
+  // delimiter; the test stays out of the loop over records.
   bool hint_pending = !options.delimiter && options.warning;
+  auto give_hint = [&] {
+    hint_pending = false;
+    if (auto hint = delimiter_hint(reader, name)) options.warning(*hint);
+  };
 
   auto append_record = [&] {
-    if (hint_pending) {
-      hint_pending = false;
-      if (auto hint = delimiter_hint(reader, name)) options.warning(*hint);
-    }
     // The slots of the last record are kept, and with them the storage of
     // their values.
     buffers.fields.resize(reader.field_count());
@@ -177,10 +178,17 @@ void read_csv_file(xlsx::sheet_writer sheet, const fs::path& path, std::string_v
       std::size_t n = file.read(buffers.block.data(), buffers.block.size());
       if (n == 0) break;
       std::string_view input(buffers.block.data(), n);
+      if (hint_pending && reader.read(input)) {
+        give_hint();
+        append_record();
+      }
       while (reader.read(input)) append_record();
       progress.read(n);
     }
-    if (reader.finish()) append_record();
+    if (reader.finish()) {
+      if (hint_pending) give_hint();
+      append_record();
+    }
   } catch (const std::bad_alloc&) {
     // Where memory ran out is worth saying; the dialogue reports the rest.
     throw run_error(std::string(name) + ": line " + std::to_string(reader.record_line()) +

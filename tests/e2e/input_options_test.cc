@@ -35,6 +35,12 @@ std::vector<read_cell> first_row(const std::filesystem::path& path) {
   return cells;
 }
 
+// Runs `csvmerge OPTIONS -q -o out.xlsx d` in `dir`.
+e2e::tool_run merge_into_out(const scratch_folder& dir, std::vector<std::string> options) {
+  options.insert(options.end(), {"-q", "-o", "out.xlsx", "d"});
+  return run_tool(dir.path(), "", options);
+}
+
 TEST(InputOptions, EncodingsReadBackAsCells) {
   const struct {
     std::string encoding;  // empty: no option
@@ -71,9 +77,8 @@ TEST(InputOptions, EncodingsReadBackAsCells) {
     SCOPED_TRACE(testing::Message() << c.encoding << " " << testing::PrintToString(c.file));
     scratch_folder dir("encodings");
     dir.write("d/a.csv", c.file);
-    std::vector<std::string> arguments = {"-q", "-o", "out.xlsx", "d"};
-    if (!c.encoding.empty()) arguments.insert(arguments.begin(), {"--encoding", c.encoding});
-    const auto run = run_tool(dir.path(), "", arguments);
+    const auto run = merge_into_out(
+        dir, c.encoding.empty() ? std::vector<std::string>{} : std::vector<std::string>{"--encoding", c.encoding});
     if (c.err.empty()) {
       EXPECT_EQ(run.err, "");
       EXPECT_EQ(run.out, "out.xlsx\n");
@@ -106,9 +111,7 @@ TEST(InputOptions, DelimitersSeparateFields) {
     SCOPED_TRACE(testing::PrintToString(c.options));
     scratch_folder dir("delimiters");
     dir.write("d/a.csv", c.file);
-    std::vector<std::string> arguments = c.options;
-    arguments.insert(arguments.end(), {"-q", "-o", "out.xlsx", "d"});
-    const auto run = run_tool(dir.path(), "", arguments);
+    const auto run = merge_into_out(dir, c.options);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, "out.xlsx\n");
     EXPECT_EQ(run.exit_status, 0);
@@ -176,9 +179,7 @@ TEST(InputOptions, HintForFilesSeparatedOtherwise) {
     scratch_folder dir("hint");
     // The name is shown as every message shows it, escapes and all.
     dir.write("d/a\tb.csv", c.file);
-    std::vector<std::string> arguments = c.options;
-    arguments.insert(arguments.end(), {"-q", "-o", "out.xlsx", "d"});
-    const auto run = run_tool(dir.path(), "", arguments);
+    const auto run = merge_into_out(dir, c.options);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, "out.xlsx\n");
     EXPECT_EQ(run.exit_status, 0);
@@ -190,7 +191,7 @@ TEST(InputOptions, OneHintPerFileAndNoneInTheDialogue) {
   dir.write("d/a.csv", "a;b;c\n");
   dir.write("d/b.csv", "1,2\n");
   dir.write("d/c.csv", "x\ty\tz\n");
-  const auto run = run_tool(dir.path(), "", {"-q", "-o", "out.xlsx", "d"});
+  const auto run = merge_into_out(dir, {});
   EXPECT_EQ(run.exit_status, 0);
   // Listing order is the file system's; each hinting file has one line.
   EXPECT_NE(run.err.find("csvmerge: warning: a.csv: the first record holds no comma but 2 semicolons; "

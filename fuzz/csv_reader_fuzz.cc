@@ -14,6 +14,7 @@
 #include "csv_model.h"
 #include "merge/csv_reader.h"
 #include "run_error.h"
+#include "utf8.h"
 
 namespace {
 
@@ -31,9 +32,10 @@ void take_record(const merge::csv_reader& reader, reading& out) {
 
 // Reads `input` handing the reader blocks of the sizes `next_size` gives.
 template <typename Sizes>
-reading read_in_blocks(std::string_view input, Sizes next_size) {
+reading read_in_blocks(std::string_view input, Sizes next_size,
+                       merge::input_encoding encoding = merge::input_encoding::ascii) {
   reading out;
-  merge::csv_reader reader("fuzz.csv");
+  merge::csv_reader reader("fuzz.csv", encoding);
   try {
     while (!input.empty()) {
       const std::size_t size = std::min(next_size(), input.size());
@@ -94,6 +96,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t largest : {3, 16, 16}) {
     const reading blocks = read_in_blocks(input, [&] { return next() % (largest + 1); });
     if (!(blocks == whole)) disagree("random blocks differ from the whole input", blocks, whole);
+  }
+
+  // The decoding encodings: every chunking gives the same records and the
+  // same failure (a UTF-8 character cut anywhere by a block), every field
+  // text is UTF-8, latin-1 reads every byte, and ASCII text reads as in
+  // ASCII.
+  for (const merge::input_encoding encoding :
+       {merge::input_encoding::utf_8, merge::input_encoding::windows_1252,
+        merge::input_encoding::latin_1}) {
+    const reading decoded = read_in_blocks(input, [&] { return input.size() + 1; }, encoding);
+    const reading decoded_bytes = read_in_blocks(input, [] { return std::size_t{1}; }, encoding);
+    if (!(decoded_bytes == decoded)) {
+      disagree("decoding one byte at a time differs from the whole input", decoded_bytes, decoded);
+    }
+    const reading decoded_blocks = read_in_blocks(input, [&] { return next() % 4; }, encoding);
+    if (!(decoded_blocks == decoded)) {
+      disagree("decoding random blocks differs from the whole input", decoded_blocks, decoded);
+    }
+    for (const fuzz::record& rec : decoded.records) {
+      for (const std::string& field : rec) {
+        for (std::size_t i = 0; i < field.size();) {
+          const utf8_sequence seq = decode_utf8(field, i);
+          if (!seq.valid || is_surrogate(seq.code)) disagree("a field text is not UTF-8", decoded, decoded);
+          i += seq.length;
+        }
+      }
+    }
+    if (encoding == merge::input_encoding::latin_1 && decoded.failure &&
+        input.size() < merge::max_field_length / 2) {
+      disagree("latin-1 failed below the limits", decoded, decoded);
+    }
+    const bool ascii = std::all_of(input.begin(), input.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii && !(decoded == whole)) disagree("ASCII text decodes otherwise", decoded, whole);
   }
 
   // The plain reading. A byte beyond ASCII fails the read where it stands;

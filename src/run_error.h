@@ -127,10 +127,16 @@ struct field_place {
 inline file_position position_of(const field_place& place) {
   file_position where{std::string(place.file), std::string(place.path), place.line, place.field, {}};
   if (!place.text.empty()) {
-    // Field texts are ASCII, so a character is a byte; a text that is not
-    // is still cut at a byte and shown with escapes, never broken.
-    where.text = printable(place.text.substr(0, shown_text_length));
-    if (place.text.size() > shown_text_length) where.text += "\xE2\x80\xA6";  // U+2026 HORIZONTAL ELLIPSIS
+    // Field texts are UTF-8: the cut falls before a lead byte, so that no
+    // character is split (bytes that are no UTF-8 are shown as escapes).
+    std::size_t cut = 0;
+    for (std::size_t characters = 0; cut < place.text.size() && characters < shown_text_length;
+         ++characters) {
+      ++cut;
+      while (cut < place.text.size() && (static_cast<unsigned char>(place.text[cut]) & 0xC0) == 0x80) ++cut;
+    }
+    where.text = printable(place.text.substr(0, cut));
+    if (cut < place.text.size()) where.text += "\xE2\x80\xA6";  // U+2026 HORIZONTAL ELLIPSIS
   }
   return where;
 }

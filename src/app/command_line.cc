@@ -24,14 +24,19 @@ constexpr std::string_view help =
     "waits for Enter at the end.\n"
     "\n"
     "Options:\n"
-    "  -o, --output FILE  save the workbook as FILE instead of\n"
-    "                     \"YYYY-MM-DD HHMM.xlsx\" in FOLDER or in the\n"
-    "                     first FILE's folder\n"
-    "  -q, --quiet        show no progress line\n"
-    "  -h, --help         show this help and exit\n"
-    "      --version      show the version and exit\n"
-    "  --                 end the options: the arguments after it are\n"
-    "                     FOLDER or FILEs, even when they start with '-'\n"
+    "  -o, --output FILE     save the workbook as FILE instead of\n"
+    "                        \"YYYY-MM-DD HHMM.xlsx\" in FOLDER or in the\n"
+    "                        first FILE's folder\n"
+    "      --encoding NAME   read the files as NAME: ascii (the default),\n"
+    "                        utf-8, windows-1252 or latin-1 (iso-8859-1)\n"
+    "      --delimiter CHAR  separate fields by CHAR instead of commas: ';',\n"
+    "                        '|', tab, or another ASCII character but the\n"
+    "                        double quote, CR and LF\n"
+    "  -q, --quiet           show no progress line\n"
+    "  -h, --help            show this help and exit\n"
+    "      --version         show the version and exit\n"
+    "  --                    end the options: the arguments after it are\n"
+    "                        FOLDER or FILEs, even when they start with '-'\n"
     "\n"
     "Exit status:\n"
     "  0  the workbook was saved\n"
@@ -50,6 +55,16 @@ command just(command::kind what) {
   command c;
   c.what = what;
   return c;
+}
+
+// The byte that --delimiter names: "tab" or one ASCII character that cannot
+// be mistaken for a quote or a line end.
+std::optional<char> delimiter_named(const std::string& value) {
+  if (value == "tab") return '\t';
+  if (value.size() != 1) return std::nullopt;
+  const auto c = static_cast<unsigned char>(value[0]);
+  if (c >= 0x80 || c == '"' || c == '\r' || c == '\n' || c == '\0') return std::nullopt;
+  return value[0];
 }
 
 }  // namespace
@@ -83,15 +98,34 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
       const std::size_t equals = argument.find('=');
       const std::string name = argument.substr(0, equals);
       const bool has_value = equals != std::string::npos;
-      if (name == "--output") {
+      if (name == "--output" || name == "--encoding" || name == "--delimiter") {
         std::string value;
         if (has_value) {
           value = argument.substr(equals + 1);
         } else if (i + 1 < arguments.size()) {
           value = arguments[++i];
         }
-        if (value.empty()) return usage_error("option '--output' needs a FILE");
-        result.options.output_path = value;
+        if (name == "--output") {
+          if (value.empty()) return usage_error("option '--output' needs a FILE");
+          result.options.output_path = value;
+        } else if (value.empty()) {
+          return usage_error("option '" + name + "' needs " +
+                             (name == "--encoding" ? "a NAME" : "a CHAR"));
+        } else if (name == "--encoding") {
+          const auto encoding = merge::encoding_named(value);
+          if (!encoding) {
+            return usage_error("option '--encoding' takes ascii, utf-8, windows-1252, latin-1 or "
+                               "iso-8859-1, not '" + printable(value) + "'");
+          }
+          result.options.encoding = *encoding;
+        } else {
+          const auto delimiter = delimiter_named(value);
+          if (!delimiter) {
+            return usage_error("option '--delimiter' takes 'tab' or one ASCII character but the "
+                               "double quote, CR and LF, not '" + printable(value) + "'");
+          }
+          result.options.delimiter = *delimiter;
+        }
         continue;
       }
       if (name != "--quiet" && name != "--help" && name != "--version") {
@@ -166,7 +200,11 @@ int run_command(const command& cmd, const merge_actions& actions,
     request.files = cmd.paths;
   }
   std::string outpath;
+  const auto warn = [&err](std::string_view warning) {
+    err("csvmerge: warning: " + std::string(warning) + "\n");
+  };
   try {
+    request.options.warning = warn;
     outpath = actions.merge(request, cmd.quiet);
   } catch (...) {
     // Memory running out, say: this attempt failed like any other.

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/dialogue.h"
+#include "merge/csv_reader.h"
 #include "merge/merge_folder.h"
 
 namespace app {
@@ -33,7 +35,9 @@ inline constexpr bool windows_conventions = false;
 // Reads the arguments after the program's name, in the manner of getopt_long:
 // options may come before or after the paths, "-qo FILE", "-oFILE" and
 // "--output=FILE" are understood, and "--" ends the options. With
-// `windows`, "/?" asks for the help as well.
+// `windows`, "/?" asks for the help as well. "--encoding NAME" takes the
+// names of merge::encoding_named; "--delimiter CHAR" takes one ASCII
+// character but the double quote, CR and LF, or the word "tab".
 command parse_command_line(const std::vector<std::string>& arguments,
                            bool windows = windows_conventions);
 
@@ -62,7 +66,8 @@ inline constexpr int exit_usage = 2;
 // workbook's path alone on `out`; a failure writes one command_error_line
 // on `err`, a position in the command line's form ("csvmerge:
 // data/a.csv:41: field 3: [1, 2]: a list cannot be stored in a cell").
-// Help and version go to `out`, a usage error with its hint to `err`. `out` returns false when it
+// Each warning of the merge is one line on `err` ("csvmerge: warning: " and
+// the warning). Help and version go to `out`, a usage error with its hint to `err`. `out` returns false when it
 // could not write: then the run fails (status 1, one line on `err`), also
 // after a saved merge, whose path nobody saw. Returns the exit status.
 int run_command(const command& cmd, const merge_actions& actions,

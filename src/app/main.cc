@@ -2,6 +2,7 @@
 // the folder on the console, or taking it from the command line.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,12 +107,18 @@ int main(int argc, char** argv) {
 
   // One merge attempt, with the progress line on a terminal unless quiet.
   // The line is erased when the attempt returns or throws, before the
-  // caller writes its outcome.
+  // caller writes its outcome, and before each warning.
   auto merge = [&errors](merge::merge_request request, bool quiet) {
     std::optional<app::progress_line> line;
     if (errors.is_terminal && !quiet) {
       line.emplace(errors.write, errors.columns);
       request.options.progress = [&line](const merge::merge_progress& p) { line->update(p); };
+    }
+    if (request.options.warning) {
+      request.options.warning = [&line, warn = std::move(request.options.warning)](std::string_view w) {
+        if (line) line->erase();
+        warn(w);
+      };
     }
     return merge::run_merge(request);
   };

@@ -28,21 +28,25 @@ constexpr std::size_t max_word_hex_digits = 16;
 
 bool is_space(char c) { return c == ' ' || c == '\t'; }
 
-// comment -> '#' {printable ASCII or tab}: no line end, which would start a
-// new logical line, and nothing the reader refuses in a comment.
+// comment -> '#' {printable ASCII, tab or a byte beyond ASCII}: no line
+// end, which would start a new logical line, and no NUL, which the reader
+// refuses anywhere.
 bool is_plain_comment(std::string_view text) {
   if (text.empty() || text[0] != '#') return false;
-  for (char c : text.substr(1))
-    if (c != '\t' && (c < ' ' || c > '~')) return false;
+  for (char c : text.substr(1)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c != '\t' && (u < 0x20 || u == 0x7F)) return false;
+  }
   return true;
 }
 
 // The bytes that end a run of ordinary characters in a short string body:
-// the quotes, the backslash, and what leaves the body to the reader.
+// the quotes, the backslash, and what leaves the body to the reader. A
+// character beyond ASCII is ordinary in a text; a bytes literal that holds
+// one is refused when its body is decoded.
 constexpr std::array<bool, 256> stops_body_run = [] {
   std::array<bool, 256> stops{};
   for (unsigned char c : {'\'', '"', '\\', '\r', '\n', '\0'}) stops[c] = true;
-  for (int c = 0x80; c < 256; ++c) stops[c] = true;
   return stops;
 }();
 
@@ -53,9 +57,9 @@ constexpr std::array<bool, 256> stops_body_run = [] {
 // meet text, or when one of them is formatted (an expression that the
 // reader never converts; as the first leaf of a short text, nothing after
 // it can make the text a literal or reach a display). Undecided: a long
-// (triple-quoted) literal, a line end, a NUL or a byte beyond ASCII in a
-// body, an unterminated literal, and anything else after a closing quote
-// (an operator, a subscript, ...).
+// (triple-quoted) literal, a line end or a NUL in a body, an unterminated
+// literal, and anything else after a closing quote (an operator, a
+// subscript, ...).
 fast_answer string_text(std::string_view text, std::optional<field_value>& out) {
   const std::size_t n = text.size();
   std::string value;
@@ -84,9 +88,7 @@ fast_answer string_text(std::string_view text, std::optional<field_value>& out) 
         ++i;  // the backslash keeps the next character in the body
       }
       const char kept = text[i];
-      if (kept == '\r' || kept == '\n' || kept == '\0' || static_cast<unsigned char>(kept) >= 0x80) {
-        return fast_answer::undecided;
-      }
+      if (kept == '\r' || kept == '\n' || kept == '\0') return fast_answer::undecided;
       ++i;
     }
     (p->bytes ? any_bytes : any_text) = true;
@@ -373,8 +375,10 @@ fast_answer integer_sum(std::string_view text) {
 fast_answer convert_fast(std::string_view text, std::optional<field_value>& out) {
   if (text.empty()) return fast_answer::no_literal;
   const char first = text[0];
-  // No token begins with these, so the text cannot be read.
-  if (first == '$' || first == '?' || first == '`') return fast_answer::no_literal;
+  // No token begins with these, so the text cannot be read; a character
+  // beyond ASCII belongs to a token only inside a string literal.
+  if (first == '$' || first == '?' || first == '`' || static_cast<unsigned char>(first) >= 0x80)
+    return fast_answer::no_literal;
   if (is_letter(first) || first == '_') return word_text(text, out);
   if (is_digit(first) || first == '-' || first == '.') {
     fast_answer answer = number_text(text, out);

@@ -41,7 +41,8 @@ inline constexpr std::size_t max_decided_length = 128;
 //   a bracket, then a name other than True, False and None, or a plain
 //     integer, a comma and such a name: no literal;
 //   a digit, then only digits and hyphens, one at least (a date): no literal;
-//   a text that begins with $, ? or a backquote: no literal;
+//   a text that begins with $, ?, a backquote or a character beyond ASCII:
+//     no literal;
 //   string or bytes literals in single or double quotes, with a prefix of
 //     r, b, u or none, side by side with blanks between and nothing after
 //     them but blanks or a comment: their joined value, or no literal when

@@ -93,7 +93,7 @@ class scanner {
     return text_[i] == '\r' && at(i + 1) == '\n' ? i + 2 : i + 1;
   }
   bool start_line(line_state state);
-  bool skip_comment();
+  void skip_comment();
   bool scan_token(token& t);
   bool scan_number(token& t);
   bool scan_string(std::size_t start, token& t);
@@ -106,12 +106,9 @@ class scanner {
 };
 
 // comment -> '#' {any character but a line end}
-bool scanner::skip_comment() {
-  while (pos_ < text_.size() && !is_line_end(text_[pos_])) {
-    if (static_cast<unsigned char>(text_[pos_]) >= 0x80) return false;
-    ++pos_;
-  }
-  return true;
+// A character beyond ASCII is part of the comment like any other.
+void scanner::skip_comment() {
+  while (pos_ < text_.size() && !is_line_end(text_[pos_])) ++pos_;
 }
 
 // digit_run -> digit {['_'] digit}; pos_ stands on a digit
@@ -266,7 +263,7 @@ bool scanner::run() {
     if (pos_ >= text_.size()) break;
     switch (text_[pos_]) {
       case '#':
-        if (!skip_comment()) return false;
+        skip_comment();
         continue;
       case '\n':
       case '\r':

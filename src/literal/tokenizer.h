@@ -34,7 +34,7 @@ struct token {
 // first), followed by one `end` token. False when the text cannot be read as
 // tokens (a character that begins no token, a malformed number, an
 // unterminated or wrongly prefixed string literal, a NUL anywhere, a character
-// beyond ASCII outside a string literal) or breaks the layout of a field:
+// beyond ASCII outside a string literal or comment) or breaks the layout of a field:
 // indentation before the first token, tokens on a second logical line, a
 // backslash-joined line that does not go on, a last line of spaces or tabs
 // with no line end after it. Line ends are LF, CR LF or a lone CR.

@@ -1,17 +1,27 @@
-// A reader of comma-separated ASCII text, as a state machine without I/O.
+// A reader of comma-separated text, as a state machine without I/O.
 //
 // The caller hands it blocks of bytes in any sizes and says when the input
 // has ended; it answers with one complete record at a time. A record's
 // fields live in one reused buffer, so the steady state allocates nothing.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace merge {
+
+// What the bytes of a file are. Field texts are UTF-8 whatever the file
+// holds; ASCII, the default, refuses every byte beyond it.
+enum class input_encoding : std::uint8_t { ascii, utf_8, windows_1252, latin_1 };
+
+// The encoding that `name` names, letters in either case: "ascii", "utf-8",
+// "windows-1252", "latin-1" or "iso-8859-1"; nullopt for any other name.
+std::optional<input_encoding> encoding_named(std::string_view name);
 
 // The byte limits below are whole mebibytes, and messages name them so.
 inline constexpr std::size_t mebibyte = 1024 * 1024;
@@ -38,7 +48,7 @@ static_assert(max_record_length / max_record_fields < max_field_length,
               "or that limit bounds nothing");
 
 // Rules: records end at CR LF, a lone CR or a lone LF; fields are separated
-// by commas; nothing is trimmed. A field that begins with a double quote is
+// by commas (or the delimiter chosen); nothing is trimmed. A field that begins with a double quote is
 // quoted: it ends at the next undoubled quote, "" inside stands for one
 // quote, and commas and line ends inside are data (each line end becoming
 // one LF). Bytes after the closing quote, up to the next comma or line end,
@@ -46,9 +56,19 @@ static_assert(max_record_length / max_record_fields < max_field_length,
 // is ordinary. An empty line is a record without fields; a file ending
 // inside a quoted field ends the field and the record there.
 //
+// Bytes beyond ASCII are decoded by the encoding into UTF-8 field text. In
+// UTF-8, one byte-order mark at the very start of the input is skipped, and
+// a character may be cut by the end of a block anywhere. The limits below
+// count the bytes of the field text, that is after decoding.
+//
 // Throws run_error "NAME: line N, field F: byte 0xC3 is not ASCII" for a
-// byte from 0x80 to 0xFF ("byte 0xC3 on line M is not ASCII" when the byte
-// stands on a later line of a record than its first); past a limit,
+// byte from 0x80 to 0xFF in ASCII ("byte 0xC3 on line M is not ASCII" when
+// the byte stands on a later line of a record than its first); "bytes 0xC3
+// 0x28 are not UTF-8" (the bytes of the sequence up to the one that breaks
+// it; "byte 0x80" alone for a byte that begins no sequence) for a malformed,
+// overlong, surrogate or cut-short sequence in UTF-8; "byte 0x81 is
+// undefined in windows-1252" for the five bytes that code page leaves
+// undefined. Past a limit,
 // "NAME: line N, field F: a field is longer than L MiB" (L being
 // max_field_length in MiB), "NAME: line N: a record is longer than L MiB"
 // (max_record_length) and "NAME: line N: a record has more than C fields"
@@ -59,7 +79,10 @@ class csv_reader {
  public:
   // `name` names the input in messages, and `path` too where the command
   // line names it (empty: by `name`); the reader keeps views of both.
-  explicit csv_reader(std::string_view name, std::string_view path = {});
+  // `delimiter` separates fields: any ASCII byte but the double quote, CR
+  // and LF.
+  explicit csv_reader(std::string_view name, input_encoding encoding = input_encoding::ascii,
+                      char delimiter = ',', std::string_view path = {});
 
   // Consumes bytes from the front of `input` until a record is complete.
   // Returns true when one is (its fields are readable until the next call;
@@ -90,6 +113,8 @@ class csv_reader {
     quote_in_quoted,  // just after a quote inside quotes: closing or doubled?
     cr_in_quoted,     // just after a CR inside quotes; an LF next belongs to it
     cr_after_record,  // a CR ended the record; an LF next belongs to it
+    byte_order_mark,  // UTF-8 only: at the start, maybe within a byte-order mark
+    in_sequence,      // UTF-8 only: a block ended within a character
   };
 
   void start_record();
@@ -101,13 +126,27 @@ class csv_reader {
   [[noreturn]] void fail_field_too_long() const;
   [[noreturn]] void fail_record_too_long() const;
   [[noreturn]] void fail_too_many_fields() const;
-  [[noreturn]] void fail_not_ascii(unsigned char byte) const;
+  // Decodes the bytes beyond ASCII from `p` on into the field, up to the
+  // next ASCII byte or `end`; returns where it stopped. A UTF-8 character
+  // cut by `end` is kept in pending_, and `s` becomes in_sequence.
+  const unsigned char* decode(const unsigned char* p, const unsigned char* end, state& s);
+  // Takes one more byte of a cut UTF-8 character; true when it is complete.
+  bool continue_sequence(unsigned char byte);
+  // The failure for `count` bytes that the encoding cannot read.
+  [[noreturn]] void fail_undecodable(const unsigned char* bytes, std::size_t count) const;
   // "NAME: line N: what", or "NAME: line N, field F: what" for the field
   // being read when `in_field`.
   [[noreturn]] void fail(std::string_view what, bool in_field) const;
 
   std::string_view name_;
   std::string_view path_;
+  input_encoding encoding_;
+  char delimiter_;
+  // Which bytes an unquoted field's run may hold: all of ASCII but the
+  // delimiter, CR and LF; and the delimiter sixteen times, for the scan that
+  // tests sixteen bytes at a time.
+  std::array<bool, 256> field_run_;
+  std::array<char, 16> delimiters_;
   state state_ = state::record_start;
   bool record_done_ = false;  // the last call completed a record: clear first
   std::uint64_t line_ = 1;    // physical line of the next byte
@@ -115,6 +154,11 @@ class csv_reader {
   std::string fields_;        // the record's field bytes, back to back
   std::vector<std::size_t> field_ends_;
   std::size_t field_begin_ = 0;  // offset in fields_ of the field being read
+  // The bytes of a UTF-8 character (or a byte-order mark) taken so far, and
+  // the state to go on in once it is complete.
+  unsigned char pending_[4] = {};
+  std::uint8_t pending_size_ = 0;
+  state after_sequence_ = state::in_field;
 };
 
 }  // namespace merge

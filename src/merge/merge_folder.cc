@@ -3,6 +3,7 @@
 // workbook lives in memory until the save, so a failed attempt writes nothing.
 #include "merge/merge_folder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -158,6 +159,26 @@ void check_output_path(const std::string& output_path) {
   }
 }
 
+// The hint for a file read with commas whose first record holds none, but
+// two or more semicolons or tabs, as a file separated by them would: the
+// option that reads it so, or nothing. `name` stands for the file.
+std::optional<std::string> delimiter_hint(const csv_reader& reader, std::string_view name) {
+  if (reader.field_count() != 1) return std::nullopt;
+  const std::string_view text = reader.field(0);
+  if (text.find(',') != std::string_view::npos) return std::nullopt;
+  const auto semicolons = std::count(text.begin(), text.end(), ';');
+  const auto tabs = std::count(text.begin(), text.end(), '\t');
+  const bool tab = tabs > semicolons;
+  const auto count = tab ? tabs : semicolons;
+  if (count < 2) return std::nullopt;
+  std::string hint(name);
+  hint += ": the first record holds no comma but ";
+  hint += std::to_string(count);
+  hint += tab ? " tabs; for tab-separated files use --delimiter tab"
+              : " semicolons; for semicolon-separated files use --delimiter ';'";
+  return hint;
+}
+
 // Buffers reused from file to file and record to record.
 struct read_buffers {
   std::vector<char> block = std::vector<char>(read_block_size);
@@ -167,12 +188,19 @@ struct read_buffers {
 // Reads one CSV file into `sheet`, one row per record. Every field of a
 // record is converted before the row is appended, so a failing conversion
 // in a later field is reported before the refusal of an earlier value.
-void read_csv_file(xlsx::sheet_writer sheet, const input& in, read_buffers& buffers,
-                   progress_report& progress) {
+void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_options& options,
+                   read_buffers& buffers, progress_report& progress) {
   const std::string_view name = in.shown_name;
   const std::string_view path = in.shown_path;
   input_file file(in.path, name, path);
-  csv_reader reader(name, path);
+  csv_reader reader(name, options.encoding, options.delimiter.value_or(','), path);
+  // Only the first record is looked at, and only when nobody chose the
+  // delimiter; the test stays out of the loop over records.
+  bool hint_pending = !options.delimiter && options.warning;
+  auto give_hint = [&] {
+    hint_pending = false;
+    if (auto hint = delimiter_hint(reader, path.empty() ? name : path)) options.warning(*hint);
+  };
 
   auto append_record = [&] {
     // The slots of the last record are kept, and with them the storage of
@@ -200,11 +228,18 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, read_buffers& buff
     for (;;) {
       std::size_t n = file.read(buffers.block.data(), buffers.block.size());
       if (n == 0) break;
-      std::string_view rest(buffers.block.data(), n);
-      while (reader.read(rest)) append_record();
+      std::string_view input(buffers.block.data(), n);
+      if (hint_pending && reader.read(input)) {
+        give_hint();
+        append_record();
+      }
+      while (reader.read(input)) append_record();
       progress.read(n);
     }
-    if (reader.finish()) append_record();
+    if (reader.finish()) {
+      if (hint_pending) give_hint();
+      append_record();
+    }
   } catch (const std::bad_alloc&) {
     // Where memory ran out is worth saying; the dialogue reports the rest.
     const field_place record{name, reader.record_line(), 0, {}, path};
@@ -233,7 +268,7 @@ std::string merge_inputs(const std::vector<input>& inputs, const std::string& ou
     // claimed its place (the attempt fails then anyway).
     const xlsx::sheet_writer sheet = book.add_worksheet(file.title);
     progress.file_started(file.shown_name);
-    read_csv_file(sheet, file, buffers, progress);
+    read_csv_file(sheet, file, options, buffers, progress);
   }
 
   // The starting sheet was added first, so this removes it even when a file

@@ -4,9 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "merge/csv_reader.h"
 
 namespace merge {
 
@@ -34,6 +37,16 @@ struct merge_options {
   // read_block_size), and once before the save. It runs on the merging
   // thread and should return quickly.
   std::function<void(const merge_progress&)> progress;
+  // What the bytes of every file are.
+  input_encoding encoding = input_encoding::ascii;
+  // The byte between fields (any ASCII byte but the double quote, CR and
+  // LF); none for the comma, and with it the hint below.
+  std::optional<char> delimiter;
+  // Told one line of text, without a line end, for each file that looks
+  // separated by something else than the delimiter: its first record holds
+  // no comma but two or more semicolons or tabs, and no delimiter was
+  // chosen. The merge goes on as ever. Empty: no such hints.
+  std::function<void(std::string_view)> warning;
 };
 
 // Merges every ".csv" entry of the folder at `csv_files_path` (UTF-8, as the

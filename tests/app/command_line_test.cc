@@ -30,6 +30,13 @@ std::string dump(const app::command& c) {
   for (const std::string& path : c.paths) text += " " + path;
   if (!c.options.output_path.empty()) text += " output=" + c.options.output_path;
   if (c.quiet) text += " quiet";
+  switch (c.options.encoding) {
+    case merge::input_encoding::ascii: break;
+    case merge::input_encoding::utf_8: text += " utf-8"; break;
+    case merge::input_encoding::windows_1252: text += " windows-1252"; break;
+    case merge::input_encoding::latin_1: text += " latin-1"; break;
+  }
+  if (c.options.delimiter) text += " delimiter=" + testing::PrintToString(*c.options.delimiter);
   return text;
 }
 
@@ -83,6 +90,47 @@ const parse_case posix_cases[] = {
     {{"--\x1B]0;x\a", "dir"}, "usage: unknown option '--\\x1B]0;x\\x07'"},
     {{"-\x1B", "dir"}, "usage: unknown option '-\\x1B'"},
     {{"--quiet\x1B=1", "dir"}, "usage: unknown option '--quiet\\x1B'"},
+    // Encodings, their names in either case.
+    {{"--encoding", "utf-8", "dir"}, "merge dir utf-8"},
+    {{"--encoding=UTF-8", "dir"}, "merge dir utf-8"},
+    {{"dir", "--encoding", "Windows-1252"}, "merge dir windows-1252"},
+    {{"--encoding=latin-1", "dir"}, "merge dir latin-1"},
+    {{"--encoding=ISO-8859-1", "dir"}, "merge dir latin-1"},
+    {{"--encoding=ascii", "dir"}, "merge dir"},
+    {{"--encoding=utf-8", "--encoding=ascii", "dir"}, "merge dir"},  // the last one counts
+    {{"--encoding", "utf8", "dir"},
+     "usage: option '--encoding' takes ascii, utf-8, windows-1252, latin-1 or iso-8859-1, not 'utf8'"},
+    {{"--encoding=\x1B[2J", "dir"},
+     "usage: option '--encoding' takes ascii, utf-8, windows-1252, latin-1 or iso-8859-1, not '\\x1B[2J'"},
+    {{"dir", "--encoding"}, "usage: option '--encoding' needs a NAME"},
+    {{"--encoding=", "dir"}, "usage: option '--encoding' needs a NAME"},
+    // Delimiters: a word for the tab, any other ASCII byte as itself.
+    {{"--delimiter", ";", "dir"}, "merge dir delimiter=';' (59, 0x3B)"},
+    {{"--delimiter=|", "dir"}, "merge dir delimiter='|' (124, 0x7C)"},
+    {{"--delimiter", "tab", "dir"}, "merge dir delimiter='\\t' (9)"},
+    {{"--delimiter", "\t", "dir"}, "merge dir delimiter='\\t' (9)"},
+    {{"--delimiter", ",", "dir"}, "merge dir delimiter=',' (44, 0x2C)"},
+    {{"--delimiter", "-", "dir"}, "merge dir delimiter='-' (45, 0x2D)"},  // a value, not an option
+    {{"--delimiter", "\"", "dir"},
+     "usage: option '--delimiter' takes 'tab' or one ASCII character but the double quote, CR and LF, "
+     "not '\"'"},
+    {{"--delimiter", "\r", "dir"},
+     "usage: option '--delimiter' takes 'tab' or one ASCII character but the double quote, CR and LF, "
+     "not '\\r'"},
+    {{"--delimiter", "\n", "dir"},
+     "usage: option '--delimiter' takes 'tab' or one ASCII character but the double quote, CR and LF, "
+     "not '\\n'"},
+    {{"--delimiter", ";;", "dir"},
+     "usage: option '--delimiter' takes 'tab' or one ASCII character but the double quote, CR and LF, "
+     "not ';;'"},
+    {{"--delimiter", "\xC2\xA7", "dir"},  // one character, but not ASCII
+     "usage: option '--delimiter' takes 'tab' or one ASCII character but the double quote, CR and LF, "
+     "not '\xC2\xA7'"},
+    {{"--delimiter", "\xA7", "dir"},
+     "usage: option '--delimiter' takes 'tab' or one ASCII character but the double quote, CR and LF, "
+     "not '\\xA7'"},
+    {{"dir", "--delimiter"}, "usage: option '--delimiter' needs a CHAR"},
+    {{"--delimiter=", "dir"}, "usage: option '--delimiter' needs a CHAR"},
 };
 
 TEST(CommandLine, Parse) {
@@ -227,6 +275,32 @@ TEST(CommandLine, UnwrittenPathFails) {
                            "was saved as dir/x.xlsx\n"
                          : "csvmerge: cannot write to standard output\n");
   }
+}
+
+// A merge's warnings go to standard error, one line each, and leave the
+// outcome alone.
+TEST(CommandLine, WarningsAreLinesOnStandardError) {
+  std::vector<std::string> merges;
+  app::merge_actions actions{
+      [](const std::string&) { return true; },
+      [&](const merge::merge_request& request, bool) {
+        merges.push_back(request.folder);
+        request.options.warning("a.csv: first");
+        request.options.warning("b.csv: second");
+        return std::string("dir/x.xlsx");
+      },
+      [](const std::string&) { return true; }};
+  std::string out, err;
+  const int status = app::run_command(app::parse_command_line({"dir"}, false), actions,
+                                      [&](std::string_view t) {
+                                        out += t;
+                                        return true;
+                                      },
+                                      [&](std::string_view t) { err += t; });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, "dir/x.xlsx\n");
+  EXPECT_EQ(err, "csvmerge: warning: a.csv: first\ncsvmerge: warning: b.csv: second\n");
+  EXPECT_EQ(merges, (std::vector<std::string>{"dir"}));
 }
 
 TEST(CommandLine, HelpVersionAndUsageErrors) {

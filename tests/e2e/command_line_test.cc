@@ -324,7 +324,8 @@ TEST(CommandLine, HelpAndVersion) {
   for (const std::string option : {"-h", "--help"}) {
     auto help = run_tool(dir.path(), "", {option});
     EXPECT_TRUE(help.out.starts_with("Usage: csvmerge [OPTIONS] FOLDER|FILE...\n")) << help.out;
-    for (const char* word : {"--output FILE", "--quiet", "--help", "--version", "Exit status:"}) {
+    for (const char* word : {"--output FILE", "--encoding NAME", "--delimiter CHAR", "--quiet", "--help",
+                             "--version", "Exit status:"}) {
       EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(help.err, "");

@@ -209,7 +209,7 @@ TEST(Manual, SaysWhatHelpSays) {
   EXPECT_EQ(from_page.statuses, from_help.statuses);
   EXPECT_EQ(from_page.version + "\n", version.out);
   // Nothing to compare would let everything pass.
-  EXPECT_EQ(from_help.options.size(), 5u);
+  EXPECT_EQ(from_help.options.size(), 7u);
   EXPECT_EQ(from_help.statuses.size(), 3u);
   EXPECT_FALSE(from_help.summary.empty());
 }

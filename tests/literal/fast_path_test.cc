@@ -52,6 +52,8 @@ const std::vector<std::string> pieces = {
     // Displays that cannot be hashed: converting them as a set element or
     // dict key throws.
     "{[]}", "{{}:1}", "{1,[2]}",
+    // Characters beyond ASCII, which only string literals and comments hold.
+    "\xC3\xA9", "\xE2\x82\xAC",
 };
 
 TEST(FastPath, AgreesWithFullReaderOnPieceSequences) {

@@ -49,13 +49,14 @@ TEST(FastStrings, Table) {
       {"'x' 'y", fast_answer::undecided, ""},
       {"'x' + 'y'", fast_answer::undecided, ""},
       {"'x' \f'y'", fast_answer::undecided, ""},
-      {"'x' # \xC3\xA9", fast_answer::undecided, ""},
+      {"'x' # \xC3\xA9", fast_answer::value, "text 'x'"},
       {"'x'[0]", fast_answer::undecided, ""},
       {"'x", fast_answer::undecided, ""},
       {"'x\\'", fast_answer::undecided, ""},
       {"'a\nb'", fast_answer::undecided, ""},
       {"'a\\\nb'", fast_answer::undecided, ""},
-      {"'caf\xC3\xA9'", fast_answer::undecided, ""},
+      {"'caf\xC3\xA9'", fast_answer::value, "text 'caf\xC3\xA9'"},
+      {"b'caf\xC3\xA9'", fast_answer::no_literal, ""},
       {std::string_view("'a\0'", 4), fast_answer::undecided, ""},
   };
   for (const auto& c : cases) {

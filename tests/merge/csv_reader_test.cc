@@ -37,8 +37,10 @@ void dump_record(const merge::csv_reader& reader, std::string& out) {
 // Feeds `input` in blocks of `block` bytes (0: all at once) and dumps every
 // record, after the line it starts on when `with_lines`: "1('a')3('b')".
 // The reader sees the blocks as a file reader would hand them over.
-std::string read_all(std::string_view input, std::size_t block, bool with_lines = false) {
-  merge::csv_reader reader("t.csv");
+std::string read_all(std::string_view input, std::size_t block, bool with_lines = false,
+                     merge::input_encoding encoding = merge::input_encoding::ascii,
+                     char delimiter = ',') {
+  merge::csv_reader reader("t.csv", encoding, delimiter);
   std::string out;
   const auto take = [&] {
     if (with_lines) out += std::to_string(reader.record_line());
@@ -149,8 +151,9 @@ TEST(CsvReader, FieldsStayValidUntilTheNextRecord) {
 }
 
 // The message of the run_error that reading `input` throws.
-std::string read_error(std::string_view input, std::size_t block) {
-  return test_support::error_text([&] { read_all(input, block); });
+std::string read_error(std::string_view input, std::size_t block,
+                       merge::input_encoding encoding = merge::input_encoding::ascii) {
+  return test_support::error_text([&] { read_all(input, block, false, encoding); });
 }
 
 struct error_case {
@@ -324,6 +327,149 @@ TEST(CsvReader, FieldCountLimit) {
     EXPECT_EQ(read_error("a\n" + widest + ",,b\n", block), too_many);
     EXPECT_EQ(read_error("a\n" + widest + ",\r\n", block), too_many);
     EXPECT_EQ(read_error("a\n" + widest + ",\"x\"", block), too_many);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using merge::input_encoding;
+
+// Blocks of one, two and three bytes cut every multi-byte character
+// somewhere, the byte-order mark included.
+constexpr std::size_t decoding_blocks[] = {0, 1, 2, 3, 5};
+
+struct decoding_case {
+  input_encoding encoding;
+  std::string input;
+  std::string_view records;  // the field texts in UTF-8
+};
+
+const decoding_case decoding_cases[] = {
+    // UTF-8 is the field text as it stands; one leading byte-order mark goes.
+    {input_encoding::utf_8, "caf\xC3\xA9,\xE2\x82\xAC" "5", "('caf\xC3\xA9','\xE2\x82\xAC" "5')"},
+    {input_encoding::utf_8, "\xEF\xBB\xBF" "a,b\n", "('a','b')"},
+    {input_encoding::utf_8, "\xEF\xBB\xBF", ""},
+    {input_encoding::utf_8, "\xEF\xBB\xBF\n", "()"},
+    {input_encoding::utf_8, "\xEF\xBB\xBF\xEF\xBB\xBF" "a", "('\xEF\xBB\xBF" "a')"},
+    {input_encoding::utf_8, "a,\xEF\xBB\xBF", "('a','\xEF\xBB\xBF')"},
+    {input_encoding::utf_8, "\xEF\xBC\x80" "x", "('\xEF\xBC\x80" "x')"},  // U+FF00 begins like a mark
+    {input_encoding::utf_8, "\xEF\xBB\xBF\"\xC3\xA9\"", "('\xC3\xA9')"},
+    {input_encoding::utf_8, "\"na\xC3\xAFve\",\"a\n\xF0\x9F\x98\x80\"", "('na\xC3\xAFve','a\\n\xF0\x9F\x98\x80')"},
+    {input_encoding::utf_8, "\"a\"\xC3\xA9,\xC3\xA9\xC3\xA9\r\n\xC3\xA9", "('a\xC3\xA9','\xC3\xA9\xC3\xA9')('\xC3\xA9')"},
+    {input_encoding::utf_8, "\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+     "('\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF')"},
+    // latin-1: every byte is the code point of its value.
+    {input_encoding::latin_1, "caf\xE9,\xA4\n\x80\xFF", "('caf\xC3\xA9','\xC2\xA4')('\xC2\x80\xC3\xBF')"},
+    {input_encoding::latin_1, "\xEF\xBB\xBF" "a", "('\xC3\xAF\xC2\xBB\xC2\xBF" "a')"},  // no mark in latin-1
+    {input_encoding::latin_1, "\"\x81\x8D\"", "('\xC2\x81\xC2\x8D')"},
+    // windows-1252: as latin-1 but for 0x80 to 0x9F.
+    {input_encoding::windows_1252, "\x80" "5,caf\xE9", "('\xE2\x82\xAC" "5','caf\xC3\xA9')"},
+    {input_encoding::windows_1252, "\"\x93q\x94\"\x85", "('\xE2\x80\x9Cq\xE2\x80\x9D\xE2\x80\xA6')"},
+    {input_encoding::windows_1252, "\x8A\x9F\xA0\xFF", "('\xC5\xA0\xC5\xB8\xC2\xA0\xC3\xBF')"},
+};
+
+TEST(CsvReader, Decoding) {
+  for (const auto& c : decoding_cases) {
+    for (std::size_t block : decoding_blocks) {
+      SCOPED_TRACE(testing::Message() << "input " << testing::PrintToString(c.input)
+                                      << ", encoding " << static_cast<int>(c.encoding)
+                                      << ", block " << block);
+      EXPECT_EQ(read_all(c.input, block, false, c.encoding), c.records);
+    }
+  }
+}
+
+const struct {
+  input_encoding encoding;
+  std::string input;
+  std::string_view message;
+} undecodable_cases[] = {
+    {input_encoding::utf_8, "a\xC3(", "t.csv: line 1, field 1: bytes 0xC3 0x28 are not UTF-8"},
+    {input_encoding::utf_8, "a,\x80", "t.csv: line 1, field 2: byte 0x80 is not UTF-8"},
+    {input_encoding::utf_8, "\xC0\xAF", "t.csv: line 1, field 1: byte 0xC0 is not UTF-8"},  // overlong
+    {input_encoding::utf_8, "\xE0\x80\x80", "t.csv: line 1, field 1: bytes 0xE0 0x80 are not UTF-8"},
+    {input_encoding::utf_8, "\xED\xA0\x80", "t.csv: line 1, field 1: bytes 0xED 0xA0 are not UTF-8"},  // a surrogate
+    {input_encoding::utf_8, "\xF4\x90\x80\x80", "t.csv: line 1, field 1: bytes 0xF4 0x90 are not UTF-8"},
+    {input_encoding::utf_8, "\xF5\x80", "t.csv: line 1, field 1: byte 0xF5 is not UTF-8"},
+    {input_encoding::utf_8, "\xF0\x9F\x98" "a", "t.csv: line 1, field 1: bytes 0xF0 0x9F 0x98 0x61 are not UTF-8"},
+    {input_encoding::utf_8, "x\n\xE2\x82", "t.csv: line 2, field 1: bytes 0xE2 0x82 are not UTF-8"},  // cut by the end
+    {input_encoding::utf_8, "\"\xE2\x82\"", "t.csv: line 1, field 1: bytes 0xE2 0x82 0x22 are not UTF-8"},
+    {input_encoding::utf_8, "\xEF\xBB", "t.csv: line 1, field 1: bytes 0xEF 0xBB are not UTF-8"},
+    {input_encoding::utf_8, "\xEF\xBBx", "t.csv: line 1, field 1: bytes 0xEF 0xBB 0x78 are not UTF-8"},
+    {input_encoding::utf_8, "\xEF,", "t.csv: line 1, field 1: bytes 0xEF 0x2C are not UTF-8"},
+    {input_encoding::utf_8, "\"a\nb\xC3\"", "t.csv: line 1, field 1: bytes 0xC3 0x22 on line 2 are not UTF-8"},
+    {input_encoding::utf_8, "\xE9t\xE9", "t.csv: line 1, field 1: bytes 0xE9 0x74 are not UTF-8"},  // latin-1
+    {input_encoding::windows_1252, "a,b\x81", "t.csv: line 1, field 2: byte 0x81 is undefined in windows-1252"},
+    {input_encoding::windows_1252, "\"\x8D\"", "t.csv: line 1, field 1: byte 0x8D is undefined in windows-1252"},
+    {input_encoding::windows_1252, "\x8F", "t.csv: line 1, field 1: byte 0x8F is undefined in windows-1252"},
+    {input_encoding::windows_1252, "\n\xE9\x90", "t.csv: line 2, field 1: byte 0x90 is undefined in windows-1252"},
+    {input_encoding::windows_1252, "\x9D", "t.csv: line 1, field 1: byte 0x9D is undefined in windows-1252"},
+};
+
+TEST(CsvReader, UndecodableBytesFail) {
+  for (const auto& c : undecodable_cases) {
+    for (std::size_t block : decoding_blocks) {
+      SCOPED_TRACE(testing::Message() << "input " << testing::PrintToString(c.input)
+                                      << ", block " << block);
+      EXPECT_EQ(read_error(c.input, block, c.encoding), c.message);
+    }
+  }
+}
+
+// The limits count the bytes of the decoded text: a latin-1 letter beyond
+// ASCII takes two.
+TEST(CsvReader, LimitsCountDecodedBytes) {
+  const std::string half(merge::max_field_length / 2, '\xE9');
+  for (std::size_t block : {std::size_t{0}, std::size_t{4096}}) {
+    EXPECT_EQ(read_error(half + "\xE9", block, input_encoding::latin_1),
+              "t.csv: line 1, field 1: a field is longer than 1 MiB");
+    EXPECT_EQ(read_all(half, block, false, input_encoding::latin_1).size(),
+              merge::max_field_length + 4);  // ('...')
+  }
+}
+
+TEST(CsvReader, Delimiters) {
+  const struct {
+    char delimiter;
+    std::string input;
+    std::string_view records;
+  } cases[] = {
+      {';', "a;b,c\n\"x;y\";z;", "('a','b,c')('x;y','z','')"},
+      {';', "1;2;3\r\n;", "('1','2','3')('','')"},
+      {'\t', "a\tb\t\n\"t\tx\"\t1, 2", "('a','b','')('t\tx','1, 2')"},
+      {'|', "a|b|c", "('a','b','c')"},
+      {' ', "a b  c", "('a','b','','c')"},
+      {'a', "bab", "('b','b')"},
+      {',', "a,b;c", "('a','b;c')"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t block : block_sizes) {
+      SCOPED_TRACE(testing::Message() << "input " << testing::PrintToString(c.input)
+                                      << ", block " << block);
+      EXPECT_EQ(read_all(c.input, block, false, input_encoding::ascii, c.delimiter), c.records);
+    }
+  }
+  // Long runs end at the delimiter wherever it stands in them.
+  for (std::size_t length = 1; length < 40; ++length) {
+    const std::string a(length, 'a');
+    const std::string input = a + ";" + a + ",\t;\n";
+    for (std::size_t block : {0, 1, 7, 16, 17}) {
+      EXPECT_EQ(read_all(input, block, false, input_encoding::ascii, ';'),
+                "('" + a + "','" + a + ",\t','')");
+    }
+  }
+}
+
+TEST(CsvReader, EncodingNames) {
+  EXPECT_EQ(merge::encoding_named("ascii"), input_encoding::ascii);
+  EXPECT_EQ(merge::encoding_named("UTF-8"), input_encoding::utf_8);
+  EXPECT_EQ(merge::encoding_named("Windows-1252"), input_encoding::windows_1252);
+  EXPECT_EQ(merge::encoding_named("latin-1"), input_encoding::latin_1);
+  EXPECT_EQ(merge::encoding_named("ISO-8859-1"), input_encoding::latin_1);
+  for (std::string_view name : {"", "utf8", "utf-16", "cp1252", "latin1", "utf-8 "}) {
+    EXPECT_EQ(merge::encoding_named(name), std::nullopt) << name;
   }
 }
 

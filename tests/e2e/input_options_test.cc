@@ -1,0 +1,214 @@
+// The options that say how the files are written, through the built tool:
+// --encoding and --delimiter, and the hint for a file that looks separated
+// by semicolons or tabs. The dialogue reads ASCII with commas and gives no
+// hint.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dialogue_texts.h"
+#include "tool_runner.h"
+#include "xlsx_reader.h"
+
+namespace {
+
+using e2e::run_tool;
+using e2e::scratch_folder;
+using test_support::read_cell;
+using test_support::dialogue_texts::error_prefix;
+
+const std::string usage_hint =
+    "Usage: csvmerge [OPTIONS] FOLDER\nTry 'csvmerge --help' for more information.\n";
+
+read_cell text(std::string value) { return {"s", std::move(value)}; }
+read_cell number(std::string value) { return {"n", std::move(value)}; }
+
+// The cells of the first row of the only sheet of `path`, column by column.
+std::vector<read_cell> first_row(const std::filesystem::path& path) {
+  const auto book = test_support::read_xlsx(path.string());
+  std::vector<read_cell> cells;
+  if (book.sheets.size() != 1 || book.sheets[0].rows.empty()) return cells;
+  for (const auto& [column, cell] : book.sheets[0].rows[0]) cells.push_back(cell);
+  return cells;
+}
+
+// Runs `csvmerge OPTIONS -q -o out.xlsx d` in `dir`.
+e2e::tool_run merge_into_out(const scratch_folder& dir, std::vector<std::string> options) {
+  options.insert(options.end(), {"-q", "-o", "out.xlsx", "d"});
+  return run_tool(dir.path(), "", options);
+}
+
+TEST(InputOptions, EncodingsReadBackAsCells) {
+  const struct {
+    std::string encoding;  // empty: no option
+    std::string file;
+    std::vector<read_cell> cells;  // the first row, when the merge succeeds
+    std::string err;               // the failure, when it does not
+  } cases[] = {
+      {"utf-8", "\xEF\xBB\xBFname,caf\xC3\xA9,\xE2\x82\xAC" "5,'na\xC3\xAFve',1 # \xC3\xA9,b'\xC3\xA9'\n",
+       {text("name"), text("caf\xC3\xA9"), text("\xE2\x82\xAC" "5"), text("na\xC3\xAFve"), number("1"),
+        text("b'\xC3\xA9'")}},
+      {"UTF-8", "\"\xE2\x82\xAC\",\xF0\x9F\x98\x80\n", {text("\xE2\x82\xAC"), text("\xF0\x9F\x98\x80")}},
+      {"windows-1252", "caf\xE9,\x80" "5,'\x93q\x94'\n",
+       {text("caf\xC3\xA9"), text("\xE2\x82\xAC" "5"), text("\xE2\x80\x9Cq\xE2\x80\x9D")}},
+      {"latin-1", "caf\xE9,\xA3" "5,\x80\n", {text("caf\xC3\xA9"), text("\xC2\xA3" "5"), text("\xC2\x80")}},
+      {"iso-8859-1", "\xEF\xBB\xBF" "1\n", {text("\xC3\xAF\xC2\xBB\xC2\xBF" "1")}},
+      {"ascii", "1,x\n", {number("1"), text("x")}},
+      // Failures name the file, the line, the field and the bytes.
+      {"", "\xEF\xBB\xBF" "1\n", {}, "a.csv: line 1, field 1: byte 0xEF is not ASCII"},
+      {"ascii", "ok\ncaf\xC3\xA9\n", {}, "a.csv: line 2, field 1: byte 0xC3 is not ASCII"},
+      {"utf-8", "ok\nx,caf\xC3(\n", {}, "a.csv: line 2, field 2: bytes 0xC3 0x28 are not UTF-8"},
+      {"utf-8", "caf\xE9\n", {}, "a.csv: line 1, field 1: bytes 0xE9 0x0A are not UTF-8"},
+      {"utf-8", "\"a\nb\",\xE2\x82", {}, "a.csv: line 1, field 2: bytes 0xE2 0x82 on line 2 are not UTF-8"},
+      {"windows-1252", "1,\x81\n", {}, "a.csv: line 1, field 2: byte 0x81 is undefined in windows-1252"},
+      {"windows-1252", "\x9D\n", {}, "a.csv: line 1, field 1: byte 0x9D is undefined in windows-1252"},
+      // A field's text in a message is cut at 40 characters, not bytes.
+      {"utf-8", "['" + std::string(37, 'a') + "\xC3\xA9" "b']\n", {},
+       "a.csv: line 1, field 1: ['" + std::string(37, 'a') + "\xC3\xA9\xE2\x80\xA6: a list cannot be stored in a cell"},
+      // Outside a string literal, the character makes the field a text.
+      {"utf-8", "[" + std::string(37, 'a') + "\xC3\xA9" "b]\n", {text("[" + std::string(37, 'a') + "\xC3\xA9" "b]")}},
+      {"utf-8", "['\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9']\n", {},
+       "a.csv: line 1, field 1: ['\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9']: a list cannot be stored in a cell"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.encoding << " " << testing::PrintToString(c.file));
+    scratch_folder dir("encodings");
+    dir.write("d/a.csv", c.file);
+    const auto run = merge_into_out(
+        dir, c.encoding.empty() ? std::vector<std::string>{} : std::vector<std::string>{"--encoding", c.encoding});
+    if (c.err.empty()) {
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.out, "out.xlsx\n");
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_EQ(first_row(dir.path() / "out.xlsx"), c.cells);
+    } else {
+      EXPECT_EQ(run.err, error_prefix + c.err + "\n");
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(dir.names(), (std::vector<std::string>{"d"}));
+    }
+  }
+}
+
+TEST(InputOptions, DelimitersSeparateFields) {
+  const struct {
+    std::vector<std::string> options;
+    std::string file;
+    std::vector<read_cell> cells;
+  } cases[] = {
+      {{"--delimiter", ";"}, "1;\"a;b\";a,b\n", {number("1"), text("a;b"), text("a,b")}},
+      {{"--delimiter=;"}, "1;2\n", {number("1"), number("2")}},
+      {{"--delimiter", "tab"}, "1\tx y\t\n", {number("1"), text("x y"), text("")}},
+      {{"--delimiter", "\t"}, "1\t2\n", {number("1"), number("2")}},
+      {{"--delimiter", "|"}, "True|None|'x'\n", {{"b", "1"}, text("x")}},
+      {{"--delimiter", ","}, "1,2;3\n", {number("1"), text("2;3")}},
+      {{"--delimiter", ";", "--encoding", "utf-8"}, "caf\xC3\xA9;1\n", {text("caf\xC3\xA9"), number("1")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    scratch_folder dir("delimiters");
+    dir.write("d/a.csv", c.file);
+    const auto run = merge_into_out(dir, c.options);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "out.xlsx\n");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(first_row(dir.path() / "out.xlsx"), c.cells);
+  }
+}
+
+TEST(InputOptions, WrongValuesAreUsageErrors) {
+  scratch_folder dir("input-usage");
+  dir.write("d/a.csv", "1\n");
+  const std::string delimiters =
+      "option '--delimiter' takes 'tab' or one ASCII character but the double quote, CR and LF, not ";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string problem;
+  } cases[] = {
+      {{"--encoding", "utf-16", "d"},
+       "option '--encoding' takes ascii, utf-8, windows-1252, latin-1 or iso-8859-1, not 'utf-16'"},
+      {{"d", "--encoding"}, "option '--encoding' needs a NAME"},
+      {{"--delimiter", "\"", "d"}, delimiters + "'\"'"},
+      {{"--delimiter", "\r", "d"}, delimiters + "'\\r'"},
+      {{"--delimiter", ";;", "d"}, delimiters + "';;'"},
+      {{"--delimiter", "\xC2\xA7", "d"}, delimiters + "'\xC2\xA7'"},
+      {{"--delimiter", "\x1B[2J", "d"}, delimiters + "'\\x1B[2J'"},
+      {{"--delimiter=", "d"}, "option '--delimiter' needs a CHAR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.problem);
+    const auto run = run_tool(dir.path(), "", c.arguments);
+    EXPECT_EQ(run.err, "csvmerge: " + c.problem + "\n" + usage_hint);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.exit_status, 2);
+  }
+  EXPECT_EQ(scratch_folder::names_in(dir.path() / "d"), (std::vector<std::string>{"a.csv"}));
+}
+
+TEST(InputOptions, HintForFilesSeparatedOtherwise) {
+  const std::string semicolons =
+      " semicolons; for semicolon-separated files use --delimiter ';'\n";
+  const struct {
+    std::vector<std::string> options;
+    std::string file;
+    std::string err;  // the whole standard error
+  } cases[] = {
+      {{}, "a;b;c\n1;2;3\n",
+       "csvmerge: warning: a\\tb.csv: the first record holds no comma but 2" + semicolons},
+      {{}, "\"name\";\"age\";\"city\";\"zip\"\n",
+       "csvmerge: warning: a\\tb.csv: the first record holds no comma but 3" + semicolons},
+      {{}, "a\tb\tc\td\n",
+       "csvmerge: warning: a\\tb.csv: the first record holds no comma but 3 tabs; for tab-separated "
+       "files use --delimiter tab\n"},
+      {{"--encoding", "utf-8"}, "\xEF\xBB\xBF" "\xC3\xA9;b;c",
+       "csvmerge: warning: a\\tb.csv: the first record holds no comma but 2" + semicolons},
+      // No hint: a comma in the first record, one semicolon, a chosen
+      // delimiter, semicolons only later, an empty first line.
+      {{}, "a,b;c;d\n", ""},
+      {{}, "a;b\n1;2;3\n", ""},
+      {{}, "x\n1;2;3\n", ""},
+      {{}, "\n1;2;3\n", ""},
+      {{"--delimiter", ";"}, "a;b;c\n", ""},
+      {{"--delimiter", ","}, "a;b;c\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.file));
+    scratch_folder dir("hint");
+    // The name is shown as every message shows it, escapes and all.
+    dir.write("d/a\tb.csv", c.file);
+    const auto run = merge_into_out(dir, c.options);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "out.xlsx\n");
+    EXPECT_EQ(run.exit_status, 0);
+  }
+}
+
+TEST(InputOptions, OneHintPerFileAndNoneInTheDialogue) {
+  scratch_folder dir("hints");
+  dir.write("d/a.csv", "a;b;c\n");
+  dir.write("d/b.csv", "1,2\n");
+  dir.write("d/c.csv", "x\ty\tz\n");
+  const auto run = merge_into_out(dir, {});
+  EXPECT_EQ(run.exit_status, 0);
+  // Listing order is the file system's; each hinting file has one line.
+  EXPECT_NE(run.err.find("csvmerge: warning: a.csv: the first record holds no comma but 2 semicolons; "
+                         "for semicolon-separated files use --delimiter ';'\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("csvmerge: warning: c.csv: the first record holds no comma but 2 tabs; "
+                         "for tab-separated files use --delimiter tab\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+
+  // The dialogue merges the same folder without a word about it.
+  const auto dialogue = run_tool(dir.path(), "d\n\n");
+  EXPECT_EQ(dialogue.exit_status, 0);
+  EXPECT_EQ(dialogue.out.find("warning"), std::string::npos) << dialogue.out;
+  EXPECT_EQ(dialogue.err.find("warning"), std::string::npos) << dialogue.err;
+}
+
+}  // namespace

@@ -18,10 +18,9 @@ namespace {
 using e2e::run_tool;
 using e2e::scratch_folder;
 using test_support::read_cell;
-using test_support::dialogue_texts::error_prefix;
 
 const std::string usage_hint =
-    "Usage: csvmerge [OPTIONS] FOLDER\nTry 'csvmerge --help' for more information.\n";
+    "Usage: csvmerge [OPTIONS] FOLDER|FILE...\nTry 'csvmerge --help' for more information.\n";
 
 read_cell text(std::string value) { return {"s", std::move(value)}; }
 read_cell number(std::string value) { return {"n", std::move(value)}; }
@@ -46,7 +45,7 @@ TEST(InputOptions, EncodingsReadBackAsCells) {
     std::string encoding;  // empty: no option
     std::string file;
     std::vector<read_cell> cells;  // the first row, when the merge succeeds
-    std::string err;               // the failure, when it does not
+    std::string err;               // the failure, when it does not, after "csvmerge: "
   } cases[] = {
       {"utf-8", "\xEF\xBB\xBFname,caf\xC3\xA9,\xE2\x82\xAC" "5,'na\xC3\xAFve',1 # \xC3\xA9,b'\xC3\xA9'\n",
        {text("name"), text("caf\xC3\xA9"), text("\xE2\x82\xAC" "5"), text("na\xC3\xAFve"), number("1"),
@@ -58,20 +57,20 @@ TEST(InputOptions, EncodingsReadBackAsCells) {
       {"iso-8859-1", "\xEF\xBB\xBF" "1\n", {text("\xC3\xAF\xC2\xBB\xC2\xBF" "1")}},
       {"ascii", "1,x\n", {number("1"), text("x")}},
       // Failures name the file, the line, the field and the bytes.
-      {"", "\xEF\xBB\xBF" "1\n", {}, "a.csv: line 1, field 1: byte 0xEF is not ASCII"},
-      {"ascii", "ok\ncaf\xC3\xA9\n", {}, "a.csv: line 2, field 1: byte 0xC3 is not ASCII"},
-      {"utf-8", "ok\nx,caf\xC3(\n", {}, "a.csv: line 2, field 2: bytes 0xC3 0x28 are not UTF-8"},
-      {"utf-8", "caf\xE9\n", {}, "a.csv: line 1, field 1: bytes 0xE9 0x0A are not UTF-8"},
-      {"utf-8", "\"a\nb\",\xE2\x82", {}, "a.csv: line 1, field 2: bytes 0xE2 0x82 on line 2 are not UTF-8"},
-      {"windows-1252", "1,\x81\n", {}, "a.csv: line 1, field 2: byte 0x81 is undefined in windows-1252"},
-      {"windows-1252", "\x9D\n", {}, "a.csv: line 1, field 1: byte 0x9D is undefined in windows-1252"},
+      {"", "\xEF\xBB\xBF" "1\n", {}, "d/a.csv:1: field 1: byte 0xEF is not ASCII"},
+      {"ascii", "ok\ncaf\xC3\xA9\n", {}, "d/a.csv:2: field 1: byte 0xC3 is not ASCII"},
+      {"utf-8", "ok\nx,caf\xC3(\n", {}, "d/a.csv:2: field 2: bytes 0xC3 0x28 are not UTF-8"},
+      {"utf-8", "caf\xE9\n", {}, "d/a.csv:1: field 1: bytes 0xE9 0x0A are not UTF-8"},
+      {"utf-8", "\"a\nb\",\xE2\x82", {}, "d/a.csv:1: field 2: bytes 0xE2 0x82 on line 2 are not UTF-8"},
+      {"windows-1252", "1,\x81\n", {}, "d/a.csv:1: field 2: byte 0x81 is undefined in windows-1252"},
+      {"windows-1252", "\x9D\n", {}, "d/a.csv:1: field 1: byte 0x9D is undefined in windows-1252"},
       // A field's text in a message is cut at 40 characters, not bytes.
       {"utf-8", "['" + std::string(37, 'a') + "\xC3\xA9" "b']\n", {},
-       "a.csv: line 1, field 1: ['" + std::string(37, 'a') + "\xC3\xA9\xE2\x80\xA6: a list cannot be stored in a cell"},
+       "d/a.csv:1: field 1: ['" + std::string(37, 'a') + "\xC3\xA9\xE2\x80\xA6: a list cannot be stored in a cell"},
       // Outside a string literal, the character makes the field a text.
       {"utf-8", "[" + std::string(37, 'a') + "\xC3\xA9" "b]\n", {text("[" + std::string(37, 'a') + "\xC3\xA9" "b]")}},
       {"utf-8", "['\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9']\n", {},
-       "a.csv: line 1, field 1: ['\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9']: a list cannot be stored in a cell"},
+       "d/a.csv:1: field 1: ['\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9']: a list cannot be stored in a cell"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.encoding << " " << testing::PrintToString(c.file));
@@ -85,7 +84,7 @@ TEST(InputOptions, EncodingsReadBackAsCells) {
       EXPECT_EQ(run.exit_status, 0);
       EXPECT_EQ(first_row(dir.path() / "out.xlsx"), c.cells);
     } else {
-      EXPECT_EQ(run.err, error_prefix + c.err + "\n");
+      EXPECT_EQ(run.err, "csvmerge: " + c.err + "\n");
       EXPECT_EQ(run.out, "");
       EXPECT_EQ(run.exit_status, 1);
       EXPECT_EQ(dir.names(), (std::vector<std::string>{"d"}));
@@ -157,14 +156,14 @@ TEST(InputOptions, HintForFilesSeparatedOtherwise) {
     std::string err;  // the whole standard error
   } cases[] = {
       {{}, "a;b;c\n1;2;3\n",
-       "csvmerge: warning: a\\tb.csv: the first record holds no comma but 2" + semicolons},
+       "csvmerge: warning: d/a\\tb.csv: the first record holds no comma but 2" + semicolons},
       {{}, "\"name\";\"age\";\"city\";\"zip\"\n",
-       "csvmerge: warning: a\\tb.csv: the first record holds no comma but 3" + semicolons},
+       "csvmerge: warning: d/a\\tb.csv: the first record holds no comma but 3" + semicolons},
       {{}, "a\tb\tc\td\n",
-       "csvmerge: warning: a\\tb.csv: the first record holds no comma but 3 tabs; for tab-separated "
+       "csvmerge: warning: d/a\\tb.csv: the first record holds no comma but 3 tabs; for tab-separated "
        "files use --delimiter tab\n"},
       {{"--encoding", "utf-8"}, "\xEF\xBB\xBF" "\xC3\xA9;b;c",
-       "csvmerge: warning: a\\tb.csv: the first record holds no comma but 2" + semicolons},
+       "csvmerge: warning: d/a\\tb.csv: the first record holds no comma but 2" + semicolons},
       // No hint: a comma in the first record, one semicolon, a chosen
       // delimiter, semicolons only later, an empty first line.
       {{}, "a,b;c;d\n", ""},
@@ -177,7 +176,7 @@ TEST(InputOptions, HintForFilesSeparatedOtherwise) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.file));
     scratch_folder dir("hint");
-    // The name is shown as every message shows it, escapes and all.
+    // The path is shown as every message shows it, escapes and all.
     dir.write("d/a\tb.csv", c.file);
     const auto run = merge_into_out(dir, c.options);
     EXPECT_EQ(run.err, c.err);
@@ -194,11 +193,11 @@ TEST(InputOptions, OneHintPerFileAndNoneInTheDialogue) {
   const auto run = merge_into_out(dir, {});
   EXPECT_EQ(run.exit_status, 0);
   // Listing order is the file system's; each hinting file has one line.
-  EXPECT_NE(run.err.find("csvmerge: warning: a.csv: the first record holds no comma but 2 semicolons; "
+  EXPECT_NE(run.err.find("csvmerge: warning: d/a.csv: the first record holds no comma but 2 semicolons; "
                          "for semicolon-separated files use --delimiter ';'\n"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("csvmerge: warning: c.csv: the first record holds no comma but 2 tabs; "
+  EXPECT_NE(run.err.find("csvmerge: warning: d/c.csv: the first record holds no comma but 2 tabs; "
                          "for tab-separated files use --delimiter tab\n"),
             std::string::npos)
       << run.err;

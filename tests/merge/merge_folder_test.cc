@@ -368,3 +368,39 @@ TEST_F(MergeFolder, ReportsProgressPerBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files given one by one: read whatever their names, in the order given; the
+// workbook goes to the first one's folder as given; a failure's position
+// names the file by name for the dialogue and by the path given for the
+// command line.
+TEST(MergeFiles, OrderTitlesOutputAndPositions) {
+  test_support::scratch_folder scratch("files");
+  const fs::path dir = scratch.path();
+  scratch.write("in/b.csv", "1\n");
+  scratch.write("a.txt", "x\n");
+  scratch.write("in/bad.csv", "1\n\"(1,\n2)\"\n");
+  const std::string b = (dir / "in/b.csv").string(), a = (dir / "a.txt").string();
+  const std::string before = merge::output_file_name(merge::local_time_now());
+  const std::string out = merge::merge_files({b, a});
+  const std::string after = merge::output_file_name(merge::local_time_now());
+  const std::string folder = (dir / "in").string() + "/";
+  EXPECT_TRUE(out == folder + before + ".xlsx" || out == folder + after + ".xlsx") << out;
+  std::vector<std::string> titles;
+  for (const auto& s : test_support::read_xlsx(out).sheets) titles.push_back(s.title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"b", "a"}));
+
+  const std::string bad = (dir / "in/./bad.csv").string();
+  try {
+    merge::merge_files({a, bad}, {.output_path = (dir / "x.xlsx").string()});
+    ADD_FAILURE() << "no run_error";
+  } catch (const run_error& e) {
+    EXPECT_EQ(std::string(e.what()), "bad.csv: line 2, field 1: (1,\\n2): a tuple cannot be stored in a cell");
+    EXPECT_EQ(e.message(message_form::command_line),
+              bad + ":2: field 1: (1,\\n2): a tuple cannot be stored in a cell");
+  }
+  EXPECT_FALSE(fs::exists(dir / "x.xlsx"));
+}
+
+}  // namespace

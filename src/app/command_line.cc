@@ -1,7 +1,9 @@
 #include "app/command_line.h"
 
+#include <cstdint>
 #include <exception>
 #include <optional>
+#include <string>
 
 #include "app/dialogue.h"
 #include "run_error.h"
@@ -49,6 +51,40 @@ command just(command::kind what) {
   return c;
 }
 
+// "1 failure", "2 files": a count and its noun, plural but for one.
+std::string counted(std::uint64_t n, std::string_view noun) {
+  std::string text = std::to_string(n);
+  text += ' ';
+  text += noun;
+  if (n != 1) text += 's';
+  return text;
+}
+
+// --check: the failures, at most max_listed_failures of them, and a summary.
+int run_check(const command& cmd, const command_actions& actions, const kept_report& kept,
+          const std::string& kept_lines, const std::function<void(std::string_view)>& err) {
+  std::uint64_t failures = 0;
+  // Kept until the check is over, when no progress line is drawn any more;
+  // the cap bounds it.
+  std::string listed;
+  const failure_report failure = [&](const std::string& message) {
+    if (++failures <= max_listed_failures) listed += error_line(message);
+  };
+  std::size_t files = 0;
+  try {
+    files = actions.check(cmd, kept, failure);
+  } catch (...) {
+    err(listed + error_line(current_failure_message()));
+    return exit_merge_failed;
+  }
+  if (failures > max_listed_failures) {
+    listed += "csvmerge: ... and " + counted(failures - max_listed_failures, "more failure") + "\n";
+  }
+  err(listed + kept_lines + "csvmerge: checked " + counted(files, "file") + ": " +
+      (failures == 0 ? std::string("no failures") : counted(failures, "failure")) + "\n");
+  return failures == 0 ? exit_success : exit_merge_failed;
+}
+
 }  // namespace
 
 std::string_view help_text() { return help; }
@@ -94,13 +130,20 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
         result.output = value;
         continue;
       }
-      if (name != "--quiet" && name != "--help" && name != "--version") {
+      if (name != "--quiet" && name != "--help" && name != "--version" && name != "--check" &&
+          name != "--keep-text") {
         return usage_error("unknown option '" + name + "'");
       }
       if (has_value) return usage_error("option '" + name + "' takes no value");
       if (name == "--help") return just(command::kind::help);
       if (name == "--version") return just(command::kind::version);
-      result.quiet = true;
+      if (name == "--check") {
+        result.check = true;
+      } else if (name == "--keep-text") {
+        result.keep_text = true;
+      } else {
+        result.quiet = true;
+      }
       continue;
     }
     // A cluster of short options: "-q", "-qh", "-qo FILE", "-oFILE".
@@ -151,13 +194,24 @@ int run_command(const command& cmd, const command_actions& actions,
     // The dialogue's own words, without their line break.
     return fail(missing_message.substr(0, missing_message.size() - 1));
   }
+  // Written once the run is over, when no progress line is drawn any more.
+  std::string kept_lines;
+  const kept_report kept = [&](std::string_view file, std::uint64_t fields) {
+    kept_lines += "csvmerge: ";
+    kept_lines += file;
+    kept_lines += fields == 1 ? ": 1 field kept as text (no cell can hold its value)\n"
+                              : ": " + std::to_string(fields) +
+                                    " fields kept as text (no cell can hold their value)\n";
+  };
+  if (cmd.check) return run_check(cmd, actions, kept, kept_lines, err);
   std::string outpath;
   try {
-    outpath = actions.merge(cmd.folder, cmd.output, cmd.quiet);
+    outpath = actions.merge(cmd, kept);
   } catch (...) {
     // Memory running out, say: this attempt failed like any other.
     return fail(current_failure_message());
   }
+  err(kept_lines);
   out(outpath + "\n");
   return exit_success;
 }

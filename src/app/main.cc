@@ -68,23 +68,36 @@ int main(int argc, char** argv) {
   const app::console_io console = app::standard_console();
   const app::error_console errors = app::standard_error_console();
 
-  // One merge attempt, with the progress line on a terminal unless quiet.
-  // The line is erased when the attempt returns or throws, before the
-  // caller writes its outcome.
-  auto merge = [&errors](const std::string& folder, const std::string& output, bool quiet) {
+  // The options of one merge attempt or check, with the progress line on a
+  // terminal unless quiet. The line lives in `line` and is erased when the
+  // run returns or throws, before the caller writes its outcome.
+  auto options_for = [&errors](const app::command& cmd, const app::kept_report& kept,
+                               std::optional<app::progress_line>& line) {
     merge::merge_options options;
-    options.output_path = output;
-    std::optional<app::progress_line> line;
-    if (errors.is_terminal && !quiet) {
+    options.output_path = cmd.output;
+    options.keep_text = cmd.keep_text;
+    options.kept_as_text = kept;
+    if (errors.is_terminal && !cmd.quiet) {
       line.emplace(errors.write, errors.columns);
       options.progress = [&line](const merge::merge_progress& p) { line->update(p); };
     }
-    return merge::merge_folder(folder, options);
+    return options;
+  };
+  auto merge = [&options_for](const app::command& cmd, const app::kept_report& kept) {
+    std::optional<app::progress_line> line;
+    return merge::merge_folder(cmd.folder, options_for(cmd, kept, line));
+  };
+  auto check = [&options_for](const app::command& cmd, const app::kept_report& kept,
+                              const app::failure_report& failure) {
+    std::optional<app::progress_line> line;
+    return merge::check_folder(cmd.folder, options_for(cmd, kept, line), failure);
   };
 
   if (arguments.empty()) {
     app::dialogue_actions actions{app::entry_exists, [&merge](const std::string& folder) {
-                                    return merge(folder, std::string(), false);
+                                    app::command cmd;
+                                    cmd.folder = folder;
+                                    return merge(cmd, nullptr);
                                   }};
     return app::run_dialogue(console, actions, [](std::string_view text) {
       std::fwrite(text.data(), 1, text.size(), stderr);
@@ -92,7 +105,7 @@ int main(int argc, char** argv) {
   }
 
   const app::command command = app::parse_command_line(arguments);
-  const int status = app::run_command(command, {app::entry_exists, merge}, console.write, errors.write);
+  const int status = app::run_command(command, {app::entry_exists, merge, check}, console.write, errors.write);
   // A folder dropped onto the executable: its console window closes with
   // the program, so the outcome stays up until Enter is pressed.
   if (app::standard_wait_before_closing()) {

@@ -111,14 +111,48 @@ void check_output_path(const std::string& output_path) {
 struct read_buffers {
   std::vector<char> block = std::vector<char>(read_block_size);
   std::vector<converted_field> fields;
+  std::vector<char> failed;  // a check: whether field i failed its conversion
 };
+
+using failure_report = std::function<void(const std::string&)>;
+
+// A check's row: a field that fails is reported and holds its column
+// without a cell, and the row goes on. A full worksheet still throws.
+void append_row_reporting(xlsx::sheet_writer sheet, const read_buffers& buffers,
+                          std::string_view name, std::uint64_t line,
+                          std::uint64_t* kept_as_text, const failure_report& failure) {
+  begin_row(sheet, name, line);
+  field_place place{name, line, 0, {}};
+  for (std::size_t i = 0; i < buffers.fields.size(); ++i) {
+    ++place.field;
+    place.text = buffers.fields[i].text;
+    if (!buffers.failed[i]) {
+      try {
+        append_field(sheet, buffers.fields[i], place, kept_as_text);
+        continue;
+      } catch (const run_error& e) {
+        failure(e.what());
+      }
+    }
+    // A record never has more fields than a row has columns, so this cannot
+    // be refused.
+    (void)sheet.add_empty();
+  }
+  sheet.end_row();
+}
 
 // Reads one CSV file into `sheet`, one row per record. Every field of a
 // record is converted before the row is appended, so a failing conversion
 // in a later field is reported before the refusal of an earlier value.
-// `name` stands for the file in messages.
+// `name` stands for the file in messages; `kept_as_text` as append_row
+// takes it. A merge (not `checking`) throws at the first failure; a check
+// tells `failure` of each failing field and goes on, and throws only for
+// a failure that ends the file. The merge's loop has no per-field cost for
+// the check's sake.
+template <bool checking>
 void read_csv_file(xlsx::sheet_writer sheet, const fs::path& path, std::string_view name,
-                   read_buffers& buffers, progress_report& progress) {
+                   read_buffers& buffers, progress_report& progress, std::uint64_t* kept_as_text,
+                   const failure_report* failure) {
   input_file file(path, name);
   csv_reader reader(name);
 
@@ -126,6 +160,7 @@ void read_csv_file(xlsx::sheet_writer sheet, const fs::path& path, std::string_v
     // The slots of the last record are kept, and with them the storage of
     // their values.
     buffers.fields.resize(reader.field_count());
+    if constexpr (checking) buffers.failed.assign(reader.field_count(), 0);
     field_place place{name, reader.record_line(), 0, {}};
     for (std::size_t i = 0; i < reader.field_count(); ++i) {
       place.field = i + 1;
@@ -139,9 +174,23 @@ void read_csv_file(xlsx::sheet_writer sheet, const fs::path& path, std::string_v
         slot.value.reset();
         continue;
       }
-      literal::convert_field(place.text, &place, slot.value);
+      if constexpr (checking) {
+        try {
+          literal::convert_field(place.text, &place, slot.value);
+        } catch (const run_error& e) {
+          (*failure)(e.what());
+          buffers.failed[i] = 1;
+          slot.value.reset();
+        }
+      } else {
+        literal::convert_field(place.text, &place, slot.value);
+      }
     }
-    append_row(sheet, buffers.fields, name, reader.record_line());
+    if constexpr (checking) {
+      append_row_reporting(sheet, buffers, name, reader.record_line(), kept_as_text, *failure);
+    } else {
+      append_row(sheet, buffers.fields, name, reader.record_line(), kept_as_text);
+    }
   };
 
   try {
@@ -160,6 +209,55 @@ void read_csv_file(xlsx::sheet_writer sheet, const fs::path& path, std::string_v
   }
 }
 
+// Reads every ".csv" entry of the folder into a worksheet of its own, in
+// listing order, as read_csv_file<checking> does. Returns their number.
+template <bool checking>
+std::size_t read_csv_files(xlsx::workbook& book, const std::string& csv_files_path,
+                           const merge_options& options, progress_report& progress,
+                           const failure_report* failure) {
+  std::vector<fs::path> load_csv_files = list_folder(csv_files_path);
+  progress.count(load_csv_files);
+  read_buffers buffers;
+  std::size_t csv_files = 0;
+  for (const fs::path& entry : load_csv_files) {
+    std::string name = utf8_from_path(entry.filename());
+    split_name split = file_split(name);
+    if (split.extension != ".csv") continue;
+    // The worksheet comes first, so even a file that cannot be opened has
+    // claimed its place (the attempt fails then anyway).
+    const xlsx::sheet_writer sheet = book.add_worksheet(split.stem);
+    ++csv_files;
+    // A name may hold a line break or bytes that are no UTF-8; messages
+    // must stay one readable line.
+    const std::string shown = printable(name);
+    progress.file_started(shown);
+    std::uint64_t kept = 0;
+    std::uint64_t* kept_as_text = options.keep_text ? &kept : nullptr;
+    if constexpr (checking) {
+      try {
+        read_csv_file<true>(sheet, entry, shown, buffers, progress, kept_as_text, failure);
+      } catch (const run_error& e) {
+        (*failure)(e.what());
+      }
+    } else {
+      read_csv_file<false>(sheet, entry, shown, buffers, progress, kept_as_text, nullptr);
+    }
+    if (kept != 0 && options.kept_as_text) options.kept_as_text(shown, kept);
+  }
+  return csv_files;
+}
+
+// The writer would refuse a workbook without worksheets as well; this says
+// why in the user's terms.
+run_error no_csv_file(const std::string& outpath) {
+  return run_error("cannot save " + printable(outpath) +
+                   ": the folder holds no .csv file, and a workbook needs at least one worksheet");
+}
+
+std::string default_output_path(const std::string& csv_files_path) {
+  return join_path(csv_files_path, output_file_name(local_time_now()) + ".xlsx");
+}
+
 }  // namespace
 
 void remove_pending_temporary_file() noexcept { xlsx::remove_pending_temporary_file(); }
@@ -168,43 +266,41 @@ std::string merge_folder(const std::string& csv_files_path, const merge_options&
   xlsx::workbook book;
   std::string outpath = options.output_path;
   if (outpath.empty()) {
-    outpath = join_path(csv_files_path, output_file_name(local_time_now()) + ".xlsx");
+    outpath = default_output_path(csv_files_path);
   } else {
     check_output_path(outpath);
   }
 
-  std::vector<fs::path> load_csv_files = list_folder(csv_files_path);
   progress_report progress(options.progress);
-  progress.count(load_csv_files);
-  read_buffers buffers;
-  bool any_csv_file = false;
-  for (const fs::path& entry : load_csv_files) {
-    std::string name = utf8_from_path(entry.filename());
-    split_name split = file_split(name);
-    if (split.extension != ".csv") continue;
-    // The worksheet comes first, so even a file that cannot be opened has
-    // claimed its place (the attempt fails then anyway).
-    const xlsx::sheet_writer sheet = book.add_worksheet(split.stem);
-    any_csv_file = true;
-    // A name may hold a line break or bytes that are no UTF-8; messages
-    // must stay one readable line.
-    const std::string shown = printable(name);
-    progress.file_started(shown);
-    read_csv_file(sheet, entry, shown, buffers, progress);
-  }
-
+  const std::size_t csv_files =
+      read_csv_files<false>(book, csv_files_path, options, progress, nullptr);
   // The starting sheet was added first, so this removes it even when a file
   // named Sheet.csv has a worksheet with the same title.
   book.remove_worksheet("Sheet");
-  // The writer would refuse a workbook without worksheets as well; this says
-  // why in the user's terms.
-  if (!any_csv_file) {
-    throw run_error("cannot save " + printable(outpath) +
-                    ": the folder holds no .csv file, and a workbook needs at least one worksheet");
-  }
+  if (csv_files == 0) throw no_csv_file(outpath);
   progress.saving();
   book.save(path_from_utf8(outpath));
   return outpath;
+}
+
+std::size_t check_folder(const std::string& csv_files_path, const merge_options& options,
+                         const std::function<void(const std::string&)>& failure) {
+  xlsx::workbook book;
+  std::string outpath = options.output_path;
+  if (outpath.empty()) {
+    outpath = default_output_path(csv_files_path);
+  } else {
+    try {
+      check_output_path(outpath);
+    } catch (const run_error& e) {
+      failure(e.what());
+    }
+  }
+  progress_report progress(options.progress);
+  const std::size_t csv_files =
+      read_csv_files<true>(book, csv_files_path, options, progress, &failure);
+  if (csv_files == 0) failure(no_csv_file(outpath).what());
+  return csv_files;
 }
 
 }  // namespace merge

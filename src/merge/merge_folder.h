@@ -33,6 +33,13 @@ struct merge_options {
   // read_block_size), and once before the save. It runs on the merging
   // thread and should return quickly.
   std::function<void(const merge_progress&)> progress;
+  // A field whose value no cell can hold (a tuple, list, set or dict, a
+  // complex number, the ellipsis) is stored as its own text instead of
+  // failing the merge. Other failures, a field's included, still fail it.
+  bool keep_text = false;
+  // With keep_text: told, after each file that held such fields, the file
+  // (as messages name it) and how many there were.
+  std::function<void(std::string_view file, std::uint64_t fields)> kept_as_text;
 };
 
 // Merges every ".csv" entry of the folder at `csv_files_path` (UTF-8, as the
@@ -44,6 +51,18 @@ struct merge_options {
 // With `options`, the workbook goes to options.output_path when one is given
 // (checked before any file is read), and progress is reported.
 std::string merge_folder(const std::string& csv_files_path, const merge_options& options = {});
+
+// Reads and converts every ".csv" entry of the folder exactly as
+// merge_folder does, with the same `options`, but saves nothing and goes on
+// after a failure: `failure` is told each one's message, in the order met.
+// A field that fails leaves the rest of its record to be read; a failure
+// that ends a file (it cannot be opened or read, a byte that cannot be
+// decoded, a field or record beyond the limits, a full worksheet) goes on
+// with the next file. A chosen output path that no save could use, and a
+// folder without ".csv" entries, are failures too. Returns the number of
+// ".csv" entries; throws run_error only when the folder cannot be listed.
+std::size_t check_folder(const std::string& csv_files_path, const merge_options& options,
+                         const std::function<void(const std::string&)>& failure);
 
 // Async-signal-safe: removes the temporary file of a save under way, if any,
 // so that an interrupt handler that ends the program at once leaves no

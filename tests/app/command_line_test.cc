@@ -28,6 +28,8 @@ std::string dump(const app::command& c) {
   std::string text = "merge " + c.folder;
   if (!c.output.empty()) text += " output=" + c.output;
   if (c.quiet) text += " quiet";
+  if (c.check) text += " check";
+  if (c.keep_text) text += " keep-text";
   return text;
 }
 
@@ -75,6 +77,13 @@ const parse_case posix_cases[] = {
     {{"-o", "x.xlsx"}, "usage: no FOLDER given"},
     {{"a", "b"}, "usage: more than one FOLDER: 'a' and 'b'"},
     {{"-x", "--help"}, "usage: unknown option '-x'"},  // taken in order
+    {{"--check", "dir"}, "merge dir check"},
+    {{"dir", "--keep-text", "-q"}, "merge dir quiet keep-text"},
+    {{"--keep-text", "--check", "-o", "x", "dir"}, "merge dir output=x check keep-text"},
+    {{"--check=1", "dir"}, "usage: option '--check' takes no value"},
+    {{"--keep-text=yes", "dir"}, "usage: option '--keep-text' takes no value"},
+    {{"--keep", "dir"}, "usage: unknown option '--keep'"},
+    {{"--check"}, "usage: no FOLDER given"},
 };
 
 TEST(CommandLine, Parse) {
@@ -109,10 +118,11 @@ command_run run(const std::vector<std::string>& arguments,
   command_run r;
   app::command_actions actions{
       [](const std::string& path) { return path != "missing"; },
-      [&](const std::string& folder, const std::string& output, bool quiet) {
-        r.merges.push_back(folder + "|" + output + "|" + (quiet ? "quiet" : ""));
-        return merge_result(folder);
-      }};
+      [&](const app::command& cmd, const app::kept_report&) {
+        r.merges.push_back(cmd.folder + "|" + cmd.output + "|" + (cmd.quiet ? "quiet" : ""));
+        return merge_result(cmd.folder);
+      },
+      nullptr};
   r.status = app::run_command(app::parse_command_line(arguments, false), actions,
                               [&](std::string_view t) { r.out += t; },
                               [&](std::string_view t) { r.err += t; });

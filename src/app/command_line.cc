@@ -16,27 +16,48 @@ namespace app {
 
 namespace {
 
-// The manual page (csvmerge.1) holds the same option and exit status
-// entries, word for word; a test compares them.
+// The manual page (csvmerge.1) holds the same first paragraph, option,
+// exit status and example entries, word for word; a test compares them.
 constexpr std::string_view help =
     "Usage: csvmerge [OPTIONS] FOLDER\n"
     "Merge the .csv files of FOLDER into one Excel workbook, one worksheet\n"
     "per file, and print the path of the workbook. Without arguments,\n"
     "csvmerge asks for the folder instead and waits for Enter at the end.\n"
+    "Only names that end in \".csv\", in lower case, are read, in the order\n"
+    "in which the folder lists them.\n"
     "\n"
     "Options:\n"
     "  -o, --output FILE  save the workbook as FILE instead of\n"
-    "                     \"YYYY-MM-DD HHMM.xlsx\" in FOLDER\n"
+    "                     \"YYYY-MM-DD HHMM.xlsx\" in FOLDER; a relative FILE\n"
+    "                     starts from the current folder, not from FOLDER\n"
     "  -q, --quiet        show no progress line\n"
+    "      --check        read and convert every file as a merge would, save\n"
+    "                     nothing, and report every failure, one line each\n"
+    "                     (the first 100, then how many more), and a summary\n"
+    "      --keep-text    store a field whose value no cell can hold (a tuple,\n"
+    "                     list, dict or set, a complex number, the ellipsis)\n"
+    "                     as its own text instead of failing, and count such\n"
+    "                     fields in one line per file on standard error\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "  --                 end the options: the next argument is FOLDER,\n"
     "                     even when it starts with '-'\n"
     "\n"
     "Exit status:\n"
-    "  0  the workbook was saved\n"
-    "  1  the merge failed, and nothing was saved\n"
-    "  2  the command line was wrong\n";
+    "  0  the workbook was saved; with --check, no failure was found\n"
+    "  1  the merge failed, and nothing was saved; with --check, a failure\n"
+    "        was found\n"
+    "  2  the command line was wrong\n"
+    "\n"
+    "Examples:\n"
+    "  csvmerge -q exports            merge exports without a progress line\n"
+    "  csvmerge -o week.xlsx exports  save the workbook as week.xlsx in the\n"
+    "                                 current folder, not in exports\n"
+    "  csvmerge --check exports       list every failure in exports, save\n"
+    "                                 nothing\n"
+    "  csvmerge --keep-text exports   merge, keeping \"1,234.50\" (a tuple)\n"
+    "                                 and 2j as texts\n"
+    "  csvmerge -- -exports           merge the folder named -exports\n";
 
 command usage_error(std::string problem) {
   command c;

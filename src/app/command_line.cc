@@ -83,7 +83,7 @@ std::string counted(std::uint64_t n, std::string_view noun) {
 
 // --check: the failures, at most max_listed_failures of them, and a summary.
 int run_check(const command& cmd, const command_actions& actions, const kept_report& kept,
-          const std::string& kept_lines, const std::function<void(std::string_view)>& err) {
+              const std::string& kept_lines, const std::function<void(std::string_view)>& err) {
   std::uint64_t failures = 0;
   // Kept until the check is over, when no progress line is drawn any more;
   // the cap bounds it.

@@ -16,12 +16,12 @@ namespace app {
 struct command {
   enum class kind { dialogue, merge, help, version, usage_error };
   kind what = kind::dialogue;
-  std::string folder;   // merge: the folder, as given
-  std::string output;   // merge: the file of -o/--output; empty for the default name
-  bool quiet = false;   // merge: no progress line
-  bool check = false;   // merge: --check, read and convert everything, save nothing
-  bool keep_text = false;  // merge: --keep-text, a value no cell holds stays text
-  std::string problem;  // usage_error: what is wrong, in one line
+  std::string folder;      // merge: the folder, as given
+  std::string output;      // merge: the file of -o/--output; empty for the default name
+  bool quiet = false;      // merge: no progress line
+  bool check = false;      // merge: --check, read and convert everything, save nothing
+  bool keep_text = false;  // merge: --keep-text, a value no cell holds stays its text
+  std::string problem;     // usage_error: what is wrong, in one line
 };
 
 #ifdef _WIN32

@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
   }
 
   const app::command command = app::parse_command_line(arguments);
-  const int status = app::run_command(command, {app::entry_exists, merge, check}, console.write, errors.write);
+  const int status =
+      app::run_command(command, {app::entry_exists, merge, check}, console.write, errors.write);
   // A folder dropped onto the executable: its console window closes with
   // the program, so the outcome stays up until Enter is pressed.
   if (app::standard_wait_before_closing()) {

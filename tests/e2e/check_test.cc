@@ -33,7 +33,9 @@ std::map<std::string, std::vector<std::string>> by_file(const std::vector<std::s
   std::map<std::string, std::vector<std::string>> files;
   for (const std::string& line : lines) {
     std::string file;
-    if (line.starts_with(error_prefix)) file = line.substr(error_prefix.size(), line.find(':') - error_prefix.size());
+    if (line.starts_with(error_prefix)) {
+      file = line.substr(error_prefix.size(), line.find(':') - error_prefix.size());
+    }
     files[file].push_back(line);
   }
   return files;

@@ -1,7 +1,9 @@
 #include "app/command_line.h"
 
+#include <cstdint>
 #include <exception>
 #include <optional>
+#include <string>
 
 #include "app/dialogue.h"
 #include "run_error.h"
@@ -14,35 +16,61 @@ namespace app {
 
 namespace {
 
-// The manual page (csvmerge.1) holds the same option and exit status
-// entries, word for word; a test compares them.
+// The manual page (csvmerge.1) holds the same first paragraph, option,
+// exit status and example entries, word for word; a test compares them.
 constexpr std::string_view help =
     "Usage: csvmerge [OPTIONS] FOLDER|FILE...\n"
     "Merge the .csv files of FOLDER, or the FILEs given in their order, into\n"
     "one Excel workbook, one worksheet per file, and print the path of the\n"
     "workbook. Without arguments, csvmerge asks for the folder instead and\n"
-    "waits for Enter at the end.\n"
+    "waits for Enter at the end. Of FOLDER, only names that end in \".csv\",\n"
+    "in lower case, are read, in the order in which the folder lists them.\n"
     "\n"
     "Options:\n"
     "  -o, --output FILE     save the workbook as FILE instead of\n"
     "                        \"YYYY-MM-DD HHMM.xlsx\" in FOLDER or in the\n"
-    "                        first FILE's folder\n"
+    "                        first FILE's folder; a relative FILE starts\n"
+    "                        from the current folder, not from FOLDER\n"
     "      --encoding NAME   read the files as NAME: ascii (the default),\n"
     "                        utf-8, windows-1252 or latin-1 (iso-8859-1)\n"
     "      --delimiter CHAR  separate fields by CHAR instead of commas: ';',\n"
     "                        '|', tab, or another ASCII character but the\n"
     "                        double quote, CR and LF\n"
     "  -q, --quiet           show no progress line\n"
+    "      --check           read and convert every file as a merge would,\n"
+    "                        save nothing, and report every failure, one\n"
+    "                        line each (the first 100, then how many more),\n"
+    "                        and a summary\n"
+    "      --keep-text       store a field whose value no cell can hold (a\n"
+    "                        tuple, list, dict or set, a complex number, the\n"
+    "                        ellipsis) as its own text instead of failing,\n"
+    "                        and count such fields in one line per file on\n"
+    "                        standard error\n"
     "  -h, --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "  --                    end the options: the arguments after it are\n"
     "                        FOLDER or FILEs, even when they start with '-'\n"
     "\n"
     "Exit status:\n"
-    "  0  the workbook was saved\n"
+    "  0  the workbook was saved; with --check, no failure was found\n"
     "  1  the merge failed, and nothing was saved; or the path of the saved\n"
-    "        workbook could not be written\n"
-    "  2  the command line was wrong\n";
+    "        workbook could not be written; with --check, a failure was found\n"
+    "  2  the command line was wrong\n"
+    "\n"
+    "Examples:\n"
+    "  csvmerge -q exports            merge exports without a progress line\n"
+    "  csvmerge -o week.xlsx exports  save the workbook as week.xlsx in the\n"
+    "                                 current folder, not in exports\n"
+    "  csvmerge a.csv b.csv           merge two files, in this order, into a\n"
+    "                                 workbook beside a.csv\n"
+    "  csvmerge --encoding utf-8 eu   read files saved as \"CSV UTF-8\"\n"
+    "  csvmerge --delimiter ';' eu    read files with semicolons between the\n"
+    "                                 fields\n"
+    "  csvmerge --check exports       list every failure in exports, save\n"
+    "                                 nothing\n"
+    "  csvmerge --keep-text exports   merge, keeping \"1,234.50\" (a tuple)\n"
+    "                                 and 2j as texts\n"
+    "  csvmerge -- -exports           merge the folder named -exports\n";
 
 command usage_error(std::string problem) {
   command c;
@@ -67,6 +95,15 @@ std::optional<char> delimiter_named(const std::string& value) {
   return value[0];
 }
 
+// "1 failure", "2 files": a count and its noun, plural but for one.
+std::string counted(std::uint64_t n, std::string_view noun) {
+  std::string text = std::to_string(n);
+  text += ' ';
+  text += noun;
+  if (n != 1) text += 's';
+  return text;
+}
+
 }  // namespace
 
 std::string_view help_text() { return help; }
@@ -74,6 +111,37 @@ std::string_view help_text() { return help; }
 std::string command_error_line(std::string_view message) {
   return "csvmerge: " + one_line(message) + "\n";
 }
+
+namespace {
+
+// --check: the failures, at most max_listed_failures of them, and a summary.
+int check(const merge::merge_request& request, bool quiet, const merge_actions& actions,
+          const std::string& kept_lines, const std::function<void(std::string_view)>& err) {
+  std::uint64_t failures = 0;
+  // Kept until the check is over, when no progress line is drawn any more;
+  // the cap bounds it.
+  std::string listed;
+  const auto failure = [&](const run_error& e) {
+    if (++failures <= max_listed_failures) {
+      listed += command_error_line(e.message(message_form::command_line));
+    }
+  };
+  std::size_t files = 0;
+  try {
+    files = actions.check(request, quiet, failure);
+  } catch (...) {
+    err(listed + command_error_line(current_failure_message(message_form::command_line)));
+    return exit_merge_failed;
+  }
+  if (failures > max_listed_failures) {
+    listed += "csvmerge: ... and " + counted(failures - max_listed_failures, "more failure") + "\n";
+  }
+  err(listed + kept_lines + "csvmerge: checked " + counted(files, "file") + ": " +
+      (failures == 0 ? std::string("no failures") : counted(failures, "failure")) + "\n");
+  return failures == 0 ? exit_success : exit_merge_failed;
+}
+
+}  // namespace
 
 std::string version_text() { return std::string("csvmerge ") + CSVMERGE_VERSION + "\n"; }
 
@@ -128,13 +196,20 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
         }
         continue;
       }
-      if (name != "--quiet" && name != "--help" && name != "--version") {
+      if (name != "--quiet" && name != "--help" && name != "--version" && name != "--check" &&
+          name != "--keep-text") {
         return usage_error("unknown option '" + printable(name) + "'");
       }
       if (has_value) return usage_error("option '" + printable(name) + "' takes no value");
       if (name == "--help") return just(command::kind::help);
       if (name == "--version") return just(command::kind::version);
-      result.quiet = true;
+      if (name == "--check") {
+        result.check = true;
+      } else if (name == "--keep-text") {
+        result.options.keep_text = true;
+      } else {
+        result.quiet = true;
+      }
       continue;
     }
     // A cluster of short options: "-q", "-qh", "-qo FILE", "-oFILE".
@@ -199,17 +274,27 @@ int run_command(const command& cmd, const merge_actions& actions,
     }
     request.files = cmd.paths;
   }
-  std::string outpath;
-  const auto warn = [&err](std::string_view warning) {
+  // Written once the run is over, when no progress line is drawn any more.
+  std::string kept_lines;
+  request.options.kept_as_text = [&](std::string_view file, std::uint64_t fields) {
+    kept_lines += "csvmerge: ";
+    kept_lines += file;
+    kept_lines += fields == 1 ? ": 1 field kept as text (no cell can hold its value)\n"
+                              : ": " + std::to_string(fields) +
+                                    " fields kept as text (no cell can hold their value)\n";
+  };
+  request.options.warning = [&err](std::string_view warning) {
     err("csvmerge: warning: " + std::string(warning) + "\n");
   };
+  if (cmd.check) return check(request, cmd.quiet, actions, kept_lines, err);
+  std::string outpath;
   try {
-    request.options.warning = warn;
     outpath = actions.merge(request, cmd.quiet);
   } catch (...) {
     // Memory running out, say: this attempt failed like any other.
     return fail(current_failure_message(message_form::command_line));
   }
+  err(kept_lines);
   if (!out(outpath + "\n")) {
     // A script that reads the path would go on without it.
     return fail("cannot write the workbook's path to standard output; the workbook was saved as " +

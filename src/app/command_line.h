@@ -4,6 +4,8 @@
 // program holds the dialogue instead.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,8 +23,10 @@ struct command {
   enum class kind { dialogue, merge, help, version, usage_error };
   kind what = kind::dialogue;
   std::vector<std::string> paths;  // merge: FOLDER, or the FILEs in order, as given
-  merge::merge_options options;    // merge: output_path from -o/--output (empty: the default name)
+  merge::merge_options options;    // merge: output_path from -o/--output (empty: the default
+                                   // name), encoding, delimiter, keep_text
   bool quiet = false;              // merge: no progress line
+  bool check = false;              // merge: --check, read and convert everything, save nothing
   std::string problem;             // usage_error: what is wrong, in one line
 };
 
@@ -59,6 +63,9 @@ inline constexpr int exit_success = 0;
 inline constexpr int exit_merge_failed = 1;
 inline constexpr int exit_usage = 2;
 
+// A check lists this many failures, then only counts the rest.
+inline constexpr std::size_t max_listed_failures = 100;
+
 // Carries out a command that is not the dialogue. One path that is a folder
 // merges the folder; otherwise every path is a file to merge. A path where
 // nothing exists fails the run before any merge (status 1); a folder among
@@ -69,7 +76,14 @@ inline constexpr int exit_usage = 2;
 // Each warning of the merge is one line on `err` ("csvmerge: warning: " and
 // the warning). Help and version go to `out`, a usage error with its hint to `err`. `out` returns false when it
 // could not write: then the run fails (status 1, one line on `err`), also
-// after a saved merge, whose path nobody saw. Returns the exit status.
+// after a saved merge, whose path nobody saw. With keep_text, a line on
+// `err` counts the fields kept as text in each file ("csvmerge: PATH: 2
+// fields kept as text (no cell can hold their value)"). A check writes
+// nothing on `out`; on `err`, one line for each of the first
+// max_listed_failures failures, a line that counts the rest, the
+// kept-as-text lines and a summary ("csvmerge: checked 3 files: 2
+// failures"), and it returns 1 when it found any failure. Returns the exit
+// status.
 int run_command(const command& cmd, const merge_actions& actions,
                 const std::function<bool(std::string_view)>& out,
                 const std::function<void(std::string_view)>& err);

@@ -29,6 +29,12 @@ struct merge_actions {
   // Whether a path given as UTF-8 leads to a folder. Only the command line
   // asks, to tell FOLDER from FILE.
   std::function<bool(const std::string&)> is_folder = {};
+  // The check of `request` (--check): tells `failure` of each failure and
+  // returns the number of files read, or throws run_error when the folder
+  // cannot be read at all. Only the command line asks.
+  std::function<std::size_t(const merge::merge_request& request, bool quiet,
+                            const std::function<void(const run_error&)>& failure)>
+      check = {};
 };
 
 // "ERROR： ", `message` and a line break: the one line that reports a failed

@@ -105,11 +105,11 @@ int main(int argc, char** argv) {
   const app::console_io console = app::standard_console();
   const app::error_console errors = app::standard_error_console();
 
-  // One merge attempt, with the progress line on a terminal unless quiet.
-  // The line is erased when the attempt returns or throws, before the
-  // caller writes its outcome, and before each warning.
-  auto merge = [&errors](merge::merge_request request, bool quiet) {
-    std::optional<app::progress_line> line;
+  // Readies one merge attempt or check: the progress line on a terminal
+  // unless quiet, kept in `line`, which is erased when the run returns or
+  // throws, before the caller writes its outcome, and before each warning.
+  auto with_progress = [&errors](merge::merge_request& request, bool quiet,
+                                 std::optional<app::progress_line>& line) {
     if (errors.is_terminal && !quiet) {
       line.emplace(errors.write, errors.columns);
       request.options.progress = [&line](const merge::merge_progress& p) { line->update(p); };
@@ -120,9 +120,19 @@ int main(int argc, char** argv) {
         warn(w);
       };
     }
+  };
+  auto merge = [&with_progress](merge::merge_request request, bool quiet) {
+    std::optional<app::progress_line> line;
+    with_progress(request, quiet, line);
     return merge::run_merge(request);
   };
-  const app::merge_actions actions{app::entry_exists, merge, app::folder_exists};
+  auto check = [&with_progress](merge::merge_request request, bool quiet,
+                                const std::function<void(const run_error&)>& failure) {
+    std::optional<app::progress_line> line;
+    with_progress(request, quiet, line);
+    return merge::run_check(request, failure);
+  };
+  const app::merge_actions actions{app::entry_exists, merge, app::folder_exists, check};
 
   if (arguments.empty()) {
     return app::run_dialogue(console, actions, [](std::string_view text) {

@@ -73,7 +73,7 @@ void append_bytes(xlsx::sheet_writer sheet, const literal::bytes_value& b,
 }  // namespace
 
 void append_value(xlsx::sheet_writer sheet, const literal::field_value& value,
-                  const field_place& place) {
+                  const field_place& place, std::uint64_t* kept_as_text) {
   std::visit(
       [&](const auto& v) {
         using T = std::decay_t<decltype(v)>;
@@ -98,26 +98,42 @@ void append_value(xlsx::sheet_writer sheet, const literal::field_value& value,
           static_assert(std::is_same_v<T, literal::complex_value> ||
                         std::is_same_v<T, literal::ellipsis_value> ||
                         std::is_same_v<T, literal::container_value>);
-          refuse(value, place);
+          if (!kept_as_text) refuse(value, place);
+          throw_unless_ok(sheet.add_text(place.text), place);
+          ++*kept_as_text;
         }
       },
       value.v);
 }
 
+void append_field(xlsx::sheet_writer sheet, const converted_field& field, const field_place& place,
+                  std::uint64_t* kept_as_text) {
+  if (field.shortest_number) {
+    throw_unless_ok(sheet.add_shortest_number(field.text), place);
+  } else if (field.value) {
+    append_value(sheet, *field.value, place, kept_as_text);
+  } else {
+    throw_unless_ok(sheet.add_text(field.text), place);
+  }
+}
+
+void begin_row(xlsx::sheet_writer sheet, std::string_view file, std::uint64_t line,
+               std::string_view path) {
+  if (xlsx::status s = sheet.begin_row(); s != xlsx::status::ok) {
+    const field_place record{file, line, 0, {}, path};
+    throw_at(&record, xlsx::describe(s));
+  }
+}
+
 void append_row(xlsx::sheet_writer sheet, std::span<const converted_field> fields,
-                std::string_view file, std::uint64_t line, std::string_view path) {
+                std::string_view file, std::uint64_t line, std::string_view path,
+                std::uint64_t* kept_as_text) {
+  begin_row(sheet, file, line, path);
   field_place place{file, line, 0, {}, path};
-  if (xlsx::status s = sheet.begin_row(); s != xlsx::status::ok) throw_at(&place, xlsx::describe(s));
   for (const converted_field& field : fields) {
     ++place.field;
     place.text = field.text;
-    if (field.shortest_number) {
-      throw_unless_ok(sheet.add_shortest_number(field.text), place);
-    } else if (field.value) {
-      append_value(sheet, *field.value, place);
-    } else {
-      throw_unless_ok(sheet.add_text(field.text), place);
-    }
+    append_field(sheet, field, place, kept_as_text);
   }
   sheet.end_row();
 }

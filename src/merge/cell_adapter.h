@@ -27,19 +27,32 @@ struct converted_field {
 //   float: a number; an infinity becomes the text "inf" or "-inf";
 //   boolean: a boolean; None: a column without a cell; text: a text;
 //   bytes: a text in which byte n stands for the character U+00nn.
-// Throws run_error at `place` for a complex number, an ellipsis or a
-// container ("a.csv: line 2, field 3: (1, 2): a tuple cannot be stored in a
-// cell"), and for a cell that the writer refuses.
+// A complex number, an ellipsis or a container ("(1, 2)", a value no cell
+// holds) throws run_error at `place` ("a.csv: line 2, field 3: (1, 2): a
+// tuple cannot be stored in a cell"); with `kept_as_text`, it is stored as
+// the field's own text (place.text) instead, and *kept_as_text counts it.
+// A cell that the writer refuses throws run_error at `place` either way.
 void append_value(xlsx::sheet_writer sheet, const literal::field_value& value,
-                  const field_place& place);
+                  const field_place& place, std::uint64_t* kept_as_text = nullptr);
+
+// Appends one converted field as the next cell of the row being written,
+// at `place` (whose text is field.text). Throws as append_value does.
+void append_field(xlsx::sheet_writer sheet, const converted_field& field, const field_place& place,
+                  std::uint64_t* kept_as_text = nullptr);
+
+// Starts the next row of `sheet`; throws run_error "a.csv: line 9: " with
+// describe(too_many_rows) when the worksheet is full. `line` is the line
+// of `file` on which the record starts, `path` as append_row takes it.
+void begin_row(xlsx::sheet_writer sheet, std::string_view file, std::uint64_t line,
+               std::string_view path = {});
 
 // Appends `fields` as the next row of `sheet`, field i in column i + 1 (a
 // field without a value as its own text). `line` is the line of `file` on
 // which the record starts, and `path` the file's path as the command line
-// names it (empty: `file`), for messages. Throws run_error as append_value
-// does, and "a.csv: line 9: " with describe(too_many_rows) when the
-// worksheet is full.
+// names it (empty: `file`), for messages. Throws run_error as begin_row and
+// append_value do.
 void append_row(xlsx::sheet_writer sheet, std::span<const converted_field> fields,
-                std::string_view file, std::uint64_t line, std::string_view path = {});
+                std::string_view file, std::uint64_t line, std::string_view path = {},
+                std::uint64_t* kept_as_text = nullptr);
 
 }  // namespace merge

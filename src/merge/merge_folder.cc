@@ -183,13 +183,47 @@ std::optional<std::string> delimiter_hint(const csv_reader& reader, std::string_
 struct read_buffers {
   std::vector<char> block = std::vector<char>(read_block_size);
   std::vector<converted_field> fields;
+  std::vector<char> failed;  // a check: whether field i failed its conversion
 };
+
+using failure_report = std::function<void(const run_error&)>;
+
+// A check's row: a field that fails is reported and holds its column
+// without a cell, and the row goes on. A full worksheet still throws.
+void append_row_reporting(xlsx::sheet_writer sheet, const read_buffers& buffers,
+                          const field_place& record, std::uint64_t* kept_as_text,
+                          const failure_report& failure) {
+  begin_row(sheet, record.file, record.line, record.path);
+  field_place place = record;
+  for (std::size_t i = 0; i < buffers.fields.size(); ++i) {
+    ++place.field;
+    place.text = buffers.fields[i].text;
+    if (!buffers.failed[i]) {
+      try {
+        append_field(sheet, buffers.fields[i], place, kept_as_text);
+        continue;
+      } catch (const run_error& e) {
+        failure(e);
+      }
+    }
+    // A record never has more fields than a row has columns, so this cannot
+    // be refused.
+    (void)sheet.add_empty();
+  }
+  sheet.end_row();
+}
 
 // Reads one CSV file into `sheet`, one row per record. Every field of a
 // record is converted before the row is appended, so a failing conversion
 // in a later field is reported before the refusal of an earlier value.
+// `kept_as_text` as append_row takes it. A merge (not `checking`) throws at
+// the first failure; a check tells `failure` of each failing field and goes
+// on, and throws only for a failure that ends the file. The merge's loop has
+// no per-field cost for the check's sake.
+template <bool checking>
 void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_options& options,
-                   read_buffers& buffers, progress_report& progress) {
+                   read_buffers& buffers, progress_report& progress, std::uint64_t* kept_as_text,
+                   const failure_report* failure) {
   const std::string_view name = in.shown_name;
   const std::string_view path = in.shown_path;
   input_file file(in.path, name, path);
@@ -206,7 +240,9 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
     // The slots of the last record are kept, and with them the storage of
     // their values.
     buffers.fields.resize(reader.field_count());
-    field_place place{name, reader.record_line(), 0, {}, path};
+    if constexpr (checking) buffers.failed.assign(reader.field_count(), 0);
+    const field_place record{name, reader.record_line(), 0, {}, path};
+    field_place place = record;
     for (std::size_t i = 0; i < reader.field_count(); ++i) {
       place.field = i + 1;
       place.text = reader.field(i);
@@ -219,9 +255,23 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
         slot.value.reset();
         continue;
       }
-      literal::convert_field(place.text, &place, slot.value);
+      if constexpr (checking) {
+        try {
+          literal::convert_field(place.text, &place, slot.value);
+        } catch (const run_error& e) {
+          (*failure)(e);
+          buffers.failed[i] = 1;
+          slot.value.reset();
+        }
+      } else {
+        literal::convert_field(place.text, &place, slot.value);
+      }
     }
-    append_row(sheet, buffers.fields, name, reader.record_line(), path);
+    if constexpr (checking) {
+      append_row_reporting(sheet, buffers, record, kept_as_text, *failure);
+    } else {
+      append_row(sheet, buffers.fields, name, record.line, path, kept_as_text);
+    }
   };
 
   try {
@@ -247,20 +297,12 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
   }
 }
 
-}  // namespace
-
-void remove_pending_temporary_file() noexcept { xlsx::remove_pending_temporary_file(); }
-
-namespace {
-
-// Reads `inputs` in order, one worksheet each, and saves the workbook to
-// `outpath`. `none_message` says why there is nothing to merge, should that
-// be so.
-std::string merge_inputs(const std::vector<input>& inputs, const std::string& outpath,
-                         const merge_options& options, std::string_view none_message) {
-  check_output_is_no_input(outpath, inputs);
-  xlsx::workbook book;
-  progress_report progress(options.progress);
+// Reads `inputs` in order into a worksheet each, as read_csv_file<checking>
+// does. After each file that held values kept as text, tells the options'
+// kept_as_text how many.
+template <bool checking>
+void read_inputs(xlsx::workbook& book, const std::vector<input>& inputs, const merge_options& options,
+                 progress_report& progress, const failure_report* failure) {
   progress.count(inputs);
   read_buffers buffers;
   for (const input& file : inputs) {
@@ -268,55 +310,114 @@ std::string merge_inputs(const std::vector<input>& inputs, const std::string& ou
     // claimed its place (the attempt fails then anyway).
     const xlsx::sheet_writer sheet = book.add_worksheet(file.title);
     progress.file_started(file.shown_name);
-    read_csv_file(sheet, file, options, buffers, progress);
+    std::uint64_t kept = 0;
+    std::uint64_t* kept_as_text = options.keep_text ? &kept : nullptr;
+    if constexpr (checking) {
+      try {
+        read_csv_file<true>(sheet, file, options, buffers, progress, kept_as_text, failure);
+      } catch (const run_error& e) {
+        (*failure)(e);
+      }
+    } else {
+      read_csv_file<false>(sheet, file, options, buffers, progress, kept_as_text, nullptr);
+    }
+    if (kept != 0 && options.kept_as_text) {
+      options.kept_as_text(file.shown_path.empty() ? file.shown_name : file.shown_path, kept);
+    }
   }
+}
 
-  // The starting sheet was added first, so this removes it even when a file
-  // named Sheet.csv has a worksheet with the same title.
-  book.remove_worksheet("Sheet");
-  // The writer would refuse a workbook without worksheets as well; this says
-  // why in the user's terms.
-  if (inputs.empty()) {
-    throw run_error("cannot save " + printable(outpath) + ": " + std::string(none_message) +
-                    ", and a workbook needs at least one worksheet");
+// What a merge reads, where it saves and why there may be nothing to read.
+struct merge_plan {
+  std::vector<input> inputs;
+  std::string outpath;
+  std::string_view none_message;
+};
+
+// The plan of `request`. A chosen output path that no save could use is
+// refused here, unless `output_failure` takes the refusal (a check).
+merge_plan plan_of(const merge_request& request, const failure_report* output_failure) {
+  merge_plan plan;
+  const merge_options& options = request.options;
+  plan.outpath = options.output_path;
+  if (!plan.outpath.empty()) {
+    try {
+      check_output_path(plan.outpath);
+    } catch (const run_error& e) {
+      if (output_failure == nullptr) throw;
+      (*output_failure)(e);
+    }
   }
-  progress.saving();
-  book.save(path_from_utf8(outpath));
-  return outpath;
+  if (request.files.empty()) {
+    if (plan.outpath.empty()) {
+      plan.outpath = join_path(request.folder, output_file_name(local_time_now()) + ".xlsx");
+    }
+    plan.inputs = csv_entries(request.folder);
+    plan.none_message = "the folder holds no .csv file";
+  } else {
+    if (plan.outpath.empty()) {
+      // The first file's folder as it was given, so that the printed path
+      // reads like the argument: "data/a.csv" saves as "data/<time>.xlsx",
+      // "a.csv" in the current folder.
+      const std::string_view first = request.files.front();
+      const std::size_t separator = first.find_last_of(path_separators);
+      const std::string_view folder =
+          separator == std::string_view::npos ? "" : first.substr(0, separator + 1);
+      plan.outpath = std::string(folder) + output_file_name(local_time_now()) + ".xlsx";
+    }
+    plan.inputs = named_files(request.files);
+    plan.none_message = "no file was given";
+  }
+  return plan;
+}
+
+// The writer would refuse a workbook without worksheets as well; this says
+// why in the user's terms.
+run_error nothing_to_merge(const merge_plan& plan) {
+  return run_error("cannot save " + printable(plan.outpath) + ": " + std::string(plan.none_message) +
+                   ", and a workbook needs at least one worksheet");
 }
 
 }  // namespace
 
-std::string merge_folder(const std::string& csv_files_path, const merge_options& options) {
-  std::string outpath = options.output_path;
-  if (outpath.empty()) {
-    outpath = join_path(csv_files_path, output_file_name(local_time_now()) + ".xlsx");
-  } else {
-    check_output_path(outpath);
+void remove_pending_temporary_file() noexcept { xlsx::remove_pending_temporary_file(); }
+
+std::string run_merge(const merge_request& request) {
+  const merge_plan plan = plan_of(request, nullptr);
+  check_output_is_no_input(plan.outpath, plan.inputs);
+  xlsx::workbook book;
+  progress_report progress(request.options.progress);
+  read_inputs<false>(book, plan.inputs, request.options, progress, nullptr);
+  // The starting sheet was added first, so this removes it even when a file
+  // named Sheet.csv has a worksheet with the same title.
+  book.remove_worksheet("Sheet");
+  if (plan.inputs.empty()) throw nothing_to_merge(plan);
+  progress.saving();
+  book.save(path_from_utf8(plan.outpath));
+  return plan.outpath;
+}
+
+std::size_t run_check(const merge_request& request,
+                      const std::function<void(const run_error&)>& failure) {
+  const merge_plan plan = plan_of(request, &failure);
+  try {
+    check_output_is_no_input(plan.outpath, plan.inputs);
+  } catch (const run_error& e) {
+    failure(e);
   }
-  return merge_inputs(csv_entries(csv_files_path), outpath, options,
-                      "the folder holds no .csv file");
+  xlsx::workbook book;
+  progress_report progress(request.options.progress);
+  read_inputs<true>(book, plan.inputs, request.options, progress, &failure);
+  if (plan.inputs.empty()) failure(nothing_to_merge(plan));
+  return plan.inputs.size();
+}
+
+std::string merge_folder(const std::string& csv_files_path, const merge_options& options) {
+  return run_merge({csv_files_path, {}, options});
 }
 
 std::string merge_files(const std::vector<std::string>& files, const merge_options& options) {
-  std::string outpath = options.output_path;
-  if (outpath.empty()) {
-    // The first file's folder as it was given, so that the printed path reads
-    // like the argument: "data/a.csv" saves as "data/<time>.xlsx", "a.csv"
-    // in the current folder.
-    const std::string_view first = files.empty() ? std::string_view() : std::string_view(files.front());
-    const std::size_t separator = first.find_last_of(path_separators);
-    const std::string_view folder = separator == std::string_view::npos ? "" : first.substr(0, separator + 1);
-    outpath = std::string(folder) + output_file_name(local_time_now()) + ".xlsx";
-  } else {
-    check_output_path(outpath);
-  }
-  return merge_inputs(named_files(files), outpath, options, "no file was given");
-}
-
-std::string run_merge(const merge_request& request) {
-  return request.files.empty() ? merge_folder(request.folder, request.options)
-                               : merge_files(request.files, request.options);
+  return run_merge({{}, files, options});
 }
 
 }  // namespace merge

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "merge/csv_reader.h"
+#include "run_error.h"
 
 namespace merge {
 
@@ -47,6 +48,13 @@ struct merge_options {
   // no comma but two or more semicolons or tabs, and no delimiter was
   // chosen. The merge goes on as ever. Empty: no such hints.
   std::function<void(std::string_view)> warning;
+  // A field whose value no cell can hold (a tuple, list, set or dict, a
+  // complex number, the ellipsis) is stored as its own text instead of
+  // failing the merge. Other failures, a field's included, still fail it.
+  bool keep_text = false;
+  // With keep_text: told, after each file that held such fields, the file
+  // (its path as given where there is one, else its name) and how many there were.
+  std::function<void(std::string_view file, std::uint64_t fields)> kept_as_text;
 };
 
 // Merges every ".csv" entry of the folder at `csv_files_path` (UTF-8, as the
@@ -77,6 +85,18 @@ struct merge_request {
 
 // merge_folder or merge_files, as `request` says.
 std::string run_merge(const merge_request& request);
+
+// Reads and converts every file of `request` exactly as run_merge does, but
+// saves nothing and goes on after a failure: `failure` is told each one, in
+// the order met. A field that fails leaves the rest of its record to be
+// read; a failure that ends a file (it cannot be opened or read, a byte that
+// cannot be decoded, a field or record beyond the limits, a full worksheet)
+// goes on with the next file. A chosen output path that no save could use,
+// or that is one of the inputs, and nothing to merge, are failures too.
+// Returns the number of files; throws run_error only when the folder cannot
+// be listed.
+std::size_t run_check(const merge_request& request,
+                      const std::function<void(const run_error&)>& failure);
 
 // Async-signal-safe: removes the temporary file of a save under way, if any,
 // so that an interrupt handler that ends the program at once leaves no

@@ -37,6 +37,8 @@ std::string dump(const app::command& c) {
     case merge::input_encoding::latin_1: text += " latin-1"; break;
   }
   if (c.options.delimiter) text += " delimiter=" + testing::PrintToString(*c.options.delimiter);
+  if (c.check) text += " check";
+  if (c.options.keep_text) text += " keep-text";
   return text;
 }
 
@@ -131,6 +133,13 @@ const parse_case posix_cases[] = {
      "not '\\xA7'"},
     {{"dir", "--delimiter"}, "usage: option '--delimiter' needs a CHAR"},
     {{"--delimiter=", "dir"}, "usage: option '--delimiter' needs a CHAR"},
+    {{"--check", "dir"}, "merge dir check"},
+    {{"dir", "--keep-text", "-q"}, "merge dir quiet keep-text"},
+    {{"--keep-text", "--check", "-o", "x", "dir"}, "merge dir output=x check keep-text"},
+    {{"--check=1", "dir"}, "usage: option '--check' takes no value"},
+    {{"--keep-text=yes", "dir"}, "usage: option '--keep-text' takes no value"},
+    {{"--keep", "dir"}, "usage: unknown option '--keep'"},
+    {{"--check"}, "usage: no FOLDER or FILE given"},
 };
 
 TEST(CommandLine, Parse) {

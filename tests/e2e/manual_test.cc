@@ -1,5 +1,5 @@
 // The manual page and --help cannot drift apart: the synopsis, the first
-// paragraph, every option and every exit status read the same in both, and
+// paragraph, every option, exit status and example read the same in both, and
 // the page names the version that --version prints.
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ using entries = std::vector<std::pair<std::string, std::string>>;
 struct document {
   std::string synopsis;     // the first line of the usage, without "Usage: "
   std::string summary;      // the first paragraph of the description
-  entries options, statuses;
+  entries options, statuses, examples;
   std::string version;      // "csvmerge X.Y.Z"
 };
 
@@ -31,8 +31,8 @@ void add_words(std::string& text, const std::string& more) {
   text += more;
 }
 
-// --help: "Usage: ..." line, a paragraph, then "Options:" and "Exit
-// status:" with entries "  TAG  text" continued on deeper-indented lines.
+// --help: "Usage: ..." line, a paragraph, then "Options:", "Exit status:"
+// and "Examples:" with entries "  TAG  text" continued on deeper-indented lines.
 document read_help(const std::string& help) {
   document d;
   std::istringstream in(help);
@@ -53,7 +53,11 @@ document read_help(const std::string& help) {
       section = line;
       continue;
     }
-    entries& list = section == "Options:" ? d.options : d.statuses;
+    entries& list = section == "Options:"      ? d.options
+                    : section == "Exit status:" ? d.statuses
+                                                : d.examples;
+    EXPECT_TRUE(section == "Options:" || section == "Exit status:" || section == "Examples:")
+        << section;
     const std::size_t indent = line.find_first_not_of(' ');
     const std::string rest = line.substr(indent);
     if (indent >= 8) {
@@ -149,7 +153,10 @@ document read_manual(const std::string& page) {
       if (request == "SH") {
         end_paragraph();
         section = args.at(0) + (args.size() > 1 ? " " + args[1] : "");
-        list = section == "OPTIONS" ? &d.options : section == "EXIT STATUS" ? &d.statuses : nullptr;
+        list = section == "OPTIONS"       ? &d.options
+               : section == "EXIT STATUS" ? &d.statuses
+               : section == "EXAMPLES"    ? &d.examples
+                                          : nullptr;
         continue;
       }
       if (request == "TP") {
@@ -168,7 +175,7 @@ document read_manual(const std::string& page) {
       text = plain(line);
     }
     if (tag_next) {
-      EXPECT_NE(list, nullptr) << ".TP outside OPTIONS and EXIT STATUS: " << line;
+      EXPECT_NE(list, nullptr) << ".TP outside OPTIONS, EXIT STATUS and EXAMPLES: " << line;
       if (list) list->emplace_back(text, "");
       tag_next = false;
       in_entry = list != nullptr;
@@ -207,10 +214,12 @@ TEST(Manual, SaysWhatHelpSays) {
   EXPECT_EQ(from_page.summary, from_help.summary);
   EXPECT_EQ(from_page.options, from_help.options);
   EXPECT_EQ(from_page.statuses, from_help.statuses);
+  EXPECT_EQ(from_page.examples, from_help.examples);
   EXPECT_EQ(from_page.version + "\n", version.out);
   // Nothing to compare would let everything pass.
-  EXPECT_EQ(from_help.options.size(), 7u);
+  EXPECT_EQ(from_help.options.size(), 9u);
   EXPECT_EQ(from_help.statuses.size(), 3u);
+  EXPECT_EQ(from_help.examples.size(), 8u);
   EXPECT_FALSE(from_help.summary.empty());
 }
 

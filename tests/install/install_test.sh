@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What `cmake --install` and `cpack` make of a build: the executable in bin,
-# the manual page in share/man/man1, and a .deb that holds both under /usr
-# and names the libraries it needs.
+# the manual page in share/man/man1, the licence (Debian's machine-readable
+# copyright file) and the changelog in share/doc/csvmerge, and a .deb that
+# holds them under /usr and names the libraries it needs.
 #   install_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
 build=$1 source=$2 version=$3
@@ -15,7 +16,19 @@ cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 page=$scratch/prefix/share/man/man1/csvmerge.1.gz
 [ -f "$page" ] || fail "no manual page in share/man/man1"
 gzip -dc "$page" | cmp - "$source/doc/csvmerge.1" || fail "the installed manual page differs"
-[ "$(find "$scratch/prefix" -type f | wc -l)" -eq 2 ] || fail "more than two files installed: $(find "$scratch/prefix" -type f)"
+docs=$scratch/prefix/share/doc/csvmerge
+cmp "$docs/copyright" "$source/packaging/debian/copyright" || fail "the installed copyright file differs"
+head -n 1 "$docs/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in the machine-readable format"
+grep -q '^License: Expat$' "$docs/copyright" || fail "the copyright file names no licence"
+changelog=$docs/changelog.Debian.gz
+gzip -dc "$changelog" | cmp - "$source/packaging/debian/changelog" || fail "the installed changelog differs"
+# Made with -n: no name or time stamp in the gzip header (bytes 4 to 7 are the time).
+[ "$(od -An -tx1 -j3 -N5 "$changelog" | tr -d ' ')" = 0000000000 ] || fail "the changelog's gzip header holds a name or time"
+# The package's version is the one of the newest changelog entry.
+[ "$(gzip -dc "$changelog" | head -n 1)" = "csvmerge ($version) unstable; urgency=medium" ] ||
+  fail "the changelog's newest entry is not version $version: $(gzip -dc "$changelog" | head -n 1)"
+[ "$(find "$scratch/prefix" -type f | wc -l)" -eq 4 ] || fail "other than four files installed: $(find "$scratch/prefix" -type f)"
 
 (cd "$build" && cpack -G DEB -B "$scratch/package" >/dev/null)
 deb=$scratch/package/csvmerge_${version}_$(dpkg --print-architecture).deb
@@ -27,7 +40,12 @@ for library in libc6 libstdc++6 zlib1g; do
   [[ "$depends" == *"$library "* ]] || fail "Depends lacks $library: $depends"
 done
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort | tr '\n' ' ')
-[ "$files" = "./usr/bin/csvmerge ./usr/share/man/man1/csvmerge.1.gz " ] || fail "package files: $files"
+[ "$files" = "./usr/bin/csvmerge ./usr/share/doc/csvmerge/changelog.Debian.gz ./usr/share/doc/csvmerge/copyright ./usr/share/man/man1/csvmerge.1.gz " ] ||
+  fail "package files: $files"
 dpkg-deb -x "$deb" "$scratch/unpacked"
 [ "$("$scratch/unpacked/usr/bin/csvmerge" --version)" = "csvmerge $version" ] || fail "packaged --version"
+cmp "$scratch/unpacked/usr/share/doc/csvmerge/copyright" "$source/packaging/debian/copyright" ||
+  fail "the packaged copyright file differs"
+cmp "$scratch/unpacked/usr/share/doc/csvmerge/changelog.Debian.gz" "$changelog" ||
+  fail "the packaged changelog differs"
 echo "install and package: ok"

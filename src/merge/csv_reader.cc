@@ -77,6 +77,10 @@ sequence_check check_utf8(std::string_view bytes) {
 // besides CR, LF and the bytes beyond ASCII (the delimiter, or a quote
 // inside quotes). Sixteen bytes are tested at a time where the processor
 // can; the rest one by one.
+// A merge of the bench's mixed corpus (`valgrind --tool=callgrind csvmerge
+// -q -o x.xlsx mixed`) counted 10.163 billion instructions with the sixteen-
+// byte test, and 10.267 (1.0% more) with the table alone, when the stop was
+// always a comma.
 const unsigned char* run_end(const unsigned char* p, const unsigned char* end,
                              const std::array<bool, 256>& table, const std::array<char, 16>& stop) {
 #if defined(__SSE2__)

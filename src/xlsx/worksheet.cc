@@ -38,7 +38,10 @@ constexpr std::size_t long_integer_digits = 12;
 
 // Copies `n` bytes, at most 32, by fixed-size moves that the compiler
 // inlines, two overlapping ones where `n` is not their size: a cell's parts
-// are a few bytes each, too short to be worth a call to memcpy.
+// are a few bytes each, too short to be worth a call to memcpy. A merge of
+// the bench's mixed corpus (`valgrind --tool=callgrind csvmerge -q -o
+// x.xlsx mixed`) counts 10.163 billion instructions, and 10.250 (0.9% more)
+// with one memcpy of `n` bytes here.
 inline void copy_short(char* to, const char* from, std::size_t n) {
   assert(n <= 32);
   if (n >= 16) {

@@ -1,15 +1,9 @@
-// Both passes go through a class table; runs of ordinary bytes are found
-// sixteen at a time where the processor can, and counted or copied in one
-// step, so plain ASCII costs one tight loop.
+// Both passes go through a class table; runs of ordinary bytes are found by
+// one tight loop over it and counted or copied in one step.
 #include "xlsx/xml_text.h"
 
 #include <array>
-#include <bit>
 #include <cstdint>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "utf8.h"
 
@@ -45,34 +39,13 @@ constexpr auto text_table = make_table(false);
 constexpr auto attribute_table = make_table(true);
 
 // The first byte at or after i that `table` does not class as ordinary, or
-// the end. Where the processor can, sixteen bytes at a time are tested for
-// every byte that either table may class otherwise (controls, bytes beyond
-// ASCII, & < > " _); a tab or a quote that is ordinary here is stepped over.
+// the end. Byte by byte: a sixteen-byte test (SSE2) for the bytes either
+// table may class otherwise saved nothing on whole merges of the bench
+// corpora (`valgrind --tool=callgrind csvmerge -q -o x.xlsx CORPUS`: mixed
+// 10.163 billion instructions with it, 10.131 without; unique_text 7.307
+// with it, 7.340 without).
 std::size_t ordinary_end(std::string_view s, std::size_t i, const std::array<byte_class, 256>& table) {
   const std::size_t n = s.size();
-#if defined(__SSE2__)
-  const __m128i space = _mm_set1_epi8(0x20);  // signed: also every byte from 0x80
-  const __m128i amp = _mm_set1_epi8('&');
-  const __m128i lt = _mm_set1_epi8('<');
-  const __m128i gt = _mm_set1_epi8('>');
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i under = _mm_set1_epi8('_');
-  while (n - i >= 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-    __m128i hit = _mm_cmplt_epi8(x, space);
-    hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(x, amp), _mm_cmpeq_epi8(x, lt)));
-    hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(x, gt), _mm_cmpeq_epi8(x, quote)));
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, under));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (mask == 0) {
-      i += 16;
-      continue;
-    }
-    i += static_cast<std::size_t>(std::countr_zero(mask));
-    if (table[static_cast<unsigned char>(s[i])] != ordinary) return i;
-    ++i;
-  }
-#endif
   while (i < n && table[static_cast<unsigned char>(s[i])] == ordinary) ++i;
   return i;
 }

@@ -43,6 +43,12 @@ namespace {
 // setting here in three quarters of its time, and is smaller than it on the
 // other bench corpora (the "numeric" worksheet: 32.5 MB against 34.2 MB;
 // ISA-L 3 gives 34.6 MB, libdeflate 4 36.2 MB, so level 4 would not do).
+// Whole merges, with libdeflate and with zlib's thorough setting in its
+// place (-DCSVMERGE_LIBDEFLATE=OFF), ISA-L in both: `valgrind
+// --tool=callgrind csvmerge -q -o x.xlsx mixed` counts 10.16 against 10.91
+// billion instructions (7% fewer); the workbooks are 29.62 against 29.53 MB
+// (mixed), 34.19 against 34.54 MB (numeric), 35.59 against 35.67 MB
+// (unique_text), 10.73 against 10.76 MB (literals). What it buys is CPU time.
 //
 // The thorough zlib setting is lazy matching with a search of 16 earlier
 // places, enough to reach the same column in the row before (the longest

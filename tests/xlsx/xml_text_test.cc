@@ -1,5 +1,5 @@
-// Escaping and scanning find every byte that matters wherever it stands in
-// a long text: runs of ordinary bytes are skipped many at a time.
+// Escaping and scanning (src/xlsx/xml_text.cc) find every byte that matters
+// wherever it stands in a long text, between runs of ordinary bytes.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -92,6 +92,25 @@ std::size_t text_width(std::string_view s) {
   return std::max(widest, line);
 }
 
+std::size_t text_lines(std::string_view s) {
+  std::size_t lines = 1;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\n') {
+      ++lines;
+    } else if (s[i] == '\r') {
+      ++lines;
+      if (i + 1 < s.size() && s[i + 1] == '\n') ++i;  // CR LF breaks once
+    }
+  }
+  return lines;
+}
+
+std::uint32_t row_height_points(std::size_t lines) {
+  return lines <= max_row_height / line_height_points
+             ? static_cast<std::uint32_t>(lines) * line_height_points
+             : max_row_height;
+}
+
 std::size_t general_number_width(std::string_view shortest) {
   const std::size_t sign = !shortest.empty() && shortest.front() == '-' ? 1 : 0;
   return sign + std::min(shortest.size() - sign, general_characters);

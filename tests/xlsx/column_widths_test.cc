@@ -164,8 +164,13 @@ TEST(ColumnWidths, EachKindOfCell) {
       {"1e300", [](xlsx::sheet_writer s) { return s.add_number(1e300); }, "9.140625"},
       {"13 digits", [](xlsx::sheet_writer s) { return s.add_integer(true, "1234567890123"); },
        "15.7109375"},
+      {"15 digits", [](xlsx::sheet_writer s) { return s.add_integer(false, "378282246310005"); },
+       "16.7109375"},
+      // General shows 11 characters at most, such as 4.11111E+15.
       {"16 digits", [](xlsx::sheet_writer s) { return s.add_integer(false, "4111111111111111"); },
-       "17.7109375"},
+       "12.7109375"},
+      {"-16 digits", [](xlsx::sheet_writer s) { return s.add_integer(true, "4111111111111111"); },
+       "13.7109375"},
       {"-0", [](xlsx::sheet_writer s) { return s.add_integer(true, "0"); }, "9.140625"},
       {"FALSE", [](xlsx::sheet_writer s) { return s.add_boolean(false); }, "9.140625"},
       {"wide",  // 中文 three times: six characters, each two wide

@@ -93,14 +93,13 @@ std::size_t text_width(std::string_view s) {
 }
 
 std::size_t text_lines(std::string_view s) {
+  // Searches (memchr) rather than a loop over every byte: a note of several
+  // lines is mostly text, and this runs on each one.
   std::size_t lines = 1;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\n') {
-      ++lines;
-    } else if (s[i] == '\r') {
-      ++lines;
-      if (i + 1 < s.size() && s[i + 1] == '\n') ++i;  // CR LF breaks once
-    }
+  for (std::size_t at = s.find('\n'); at != s.npos; at = s.find('\n', at + 1)) ++lines;
+  // A CR breaks a line too, unless an LF follows it: CR LF breaks once.
+  for (std::size_t at = s.find('\r'); at != s.npos; at = s.find('\r', at + 1)) {
+    if (at + 1 == s.size() || s[at + 1] != '\n') ++lines;
   }
   return lines;
 }

@@ -296,14 +296,20 @@ status worksheet::add_text(std::string_view utf8) {
   const text_scan scan = scan_text(utf8);
   if (scan.result != status::ok) return scan.result;
   std::string& out = stream_.buffer();
-  if (scan.line_break) row_lines_ = std::max(row_lines_, text_lines(utf8));
+  std::string_view shared_attributes = " t=\"s\""sv;
+  std::string_view inline_attributes = " t=\"inlineStr\""sv;
+  if (scan.line_break) {
+    // The style belongs to the cell, so a shared text has it too.
+    shared_attributes = " s=\"2\" t=\"s\""sv;
+    inline_attributes = " s=\"2\" t=\"inlineStr\""sv;
+    row_lines_ = std::max(row_lines_, text_lines(utf8));
+  }
   if (const std::optional<std::uint32_t> index = strings_.index_of(utf8, scan)) {
     char digits[16];
     const std::size_t n = std::to_chars(digits, digits + sizeof digits, *index).ptr - digits;
-    // The style belongs to the cell, so a shared text has it too.
-    value_cell(out, scan.line_break ? " s=\"2\" t=\"s\""sv : " t=\"s\""sv, "><v>", {digits, n});
+    value_cell(out, shared_attributes, "><v>", {digits, n});
   } else {
-    open_cell(out, scan.line_break ? " s=\"2\" t=\"inlineStr\""sv : " t=\"inlineStr\""sv, "><is>");
+    open_cell(out, inline_attributes, "><is>");
     append_t_element(out, utf8, scan);
     out += "</is></c>";
   }

@@ -35,9 +35,9 @@ static_assert(whole_number_style == "1" && wrapped_text_style == "2");
 
 // Integers of this many digits and more show in the exponent form under
 // the General format, so they get the whole number style; up to the 15
-// significant digits that spreadsheet applications show at most. Beyond
-// them the style would show a wrong last digit (4111111111111111 as
-// 4111111111111110), where General's rounded exponent form is honest.
+// significant digits that a spreadsheet is sure to show. Beyond them the
+// style may show a wrong last digit (4111111111111111 as 4111111111111110),
+// where General's rounded exponent form is honest.
 constexpr std::size_t long_integer_digits = 12;
 constexpr std::size_t whole_integer_digits_max = 15;
 
@@ -100,8 +100,8 @@ void worksheet::end_measuring() {
 }
 
 void worksheet::piece_full() {
-  // A row whose rest fills a piece by itself waits no longer: its start
-  // goes on, and the rest is handed on as today's piece would be.
+  // A row whose rest fills a piece by itself waits no longer: the waiting
+  // piece goes on, and the rest is cut as if no piece had waited.
   if (cut_ != 0) hand_off_cut();
   if (measuring_) end_measuring();
   if (in_row_ && row_start_end_ != no_row_start) {

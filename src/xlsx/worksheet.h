@@ -16,10 +16,10 @@
 // customHeight on <row>), known only at its end, when its start tag is
 // already written: the attributes are inserted there. So that the start tag
 // is still in the buffer then, a piece that fills up inside a row is handed
-// on only at the row's end, cut where it filled up: the pieces, and so the
-// compressed part, are those of a sheet that never waits. A row whose rest
-// fills a piece on its own stops waiting; its height then counts the lines
-// of its texts up to that point only.
+// on only at the row's end, cut where it filled up: rows without line breaks
+// give the same pieces, and so the same compressed part, as if no piece had
+// waited. A row whose rest fills a piece on its own stops waiting; its
+// height then counts the lines of its texts up to that point only.
 #pragma once
 
 #include <cstdint>

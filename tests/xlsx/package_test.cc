@@ -261,6 +261,16 @@ TEST(Package, SameInputSameBytes) {
   const auto build = [](xlsx::workbook& book) {
     fill(book.add_worksheet("data"), 5000);
     fill(book.add_worksheet("more"), 10);
+    // Rows of several lines across pieces, whose heights go in after the
+    // pieces filled up.
+    xlsx::sheet_writer notes = book.add_worksheet("notes");
+    for (int r = 0; r < 2000; ++r) {
+      ASSERT_EQ(notes.begin_row(), xlsx::status::ok);
+      for (int c = 0; c < 30; ++c) ASSERT_EQ(notes.add_number(r * 0.5 + c), xlsx::status::ok);
+      ASSERT_EQ(notes.add_text("note " + std::to_string(r) + std::string(r % 4, '\n')),
+                xlsx::status::ok);
+      notes.end_row();
+    }
   };
   xlsx::workbook first;
   build(first);
@@ -272,7 +282,7 @@ TEST(Package, SameInputSameBytes) {
   const std::string bytes = xlsx_test::read_file(folder.path() / "1.xlsx");
   EXPECT_EQ(bytes, xlsx_test::read_file(folder.path() / "2.xlsx"));
   EXPECT_EQ(bytes, xlsx_test::read_file(folder.path() / "3.xlsx"));
-  EXPECT_EQ(read_package(folder.path() / "1.xlsx").size(), 9u);
+  EXPECT_EQ(read_package(folder.path() / "1.xlsx").size(), 10u);
 }
 
 TEST(Package, ManyWorksheets) {

@@ -70,6 +70,24 @@ std::size_t text_width(std::string_view s) {
   return std::max(widest, line);
 }
 
+std::size_t text_lines(std::string_view s) {
+  // Searches (memchr) rather than a loop over every byte: a note of several
+  // lines is mostly text, and this runs on each one.
+  std::size_t lines = 1;
+  for (std::size_t at = s.find('\n'); at != s.npos; at = s.find('\n', at + 1)) ++lines;
+  // A CR breaks a line too, unless an LF follows it: CR LF breaks once.
+  for (std::size_t at = s.find('\r'); at != s.npos; at = s.find('\r', at + 1)) {
+    if (at + 1 == s.size() || s[at + 1] != '\n') ++lines;
+  }
+  return lines;
+}
+
+std::uint32_t row_height_points(std::size_t lines) {
+  return lines <= max_row_height / line_height_points
+             ? static_cast<std::uint32_t>(lines) * line_height_points
+             : max_row_height;
+}
+
 std::size_t general_number_width(std::string_view shortest) {
   const std::size_t sign = !shortest.empty() && shortest.front() == '-' ? 1 : 0;
   return sign + std::min(shortest.size() - sign, general_characters);

@@ -7,6 +7,9 @@
 // character one digit wide, a wide East Asian one two, a combining mark
 // none; a text with line breaks counts its longest line. Numbers count the characters that the
 // number format shows.
+//
+// Row heights follow the lines of wrapped texts: a row does not grow by
+// itself in every reader, and one line tall it shows only the last line.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +30,17 @@ std::size_t text_width(std::string_view utf8);
 // shortest decimal text is `shortest` (as std::to_chars writes it): that
 // text, cut to the 11 characters General shows at most, plus a minus sign.
 std::size_t general_number_width(std::string_view shortest);
+
+// The lines a text shows: one more than its line breaks, where LF, CR and
+// CR LF each break a line once. A line break at the end opens an empty line.
+std::size_t text_lines(std::string_view utf8);
+
+// The height of a row of `lines` lines of the default font, in points: as
+// many times the default row height of 15 points (Calibri 11, or its
+// metric twin Carlito), at most max_row_height points.
+inline constexpr std::uint32_t line_height_points = 15;
+inline constexpr std::uint32_t max_row_height = 409;  // the format's limit
+std::uint32_t row_height_points(std::size_t lines);
 
 // One more character than the content, as margin.
 inline constexpr std::size_t width_margin = 1;

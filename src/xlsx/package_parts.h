@@ -29,9 +29,9 @@ std::string styles_xml();
 
 // The cell formats of styles_xml() beside the default (index 0, which a
 // cell without an s attribute has), as the s attribute of a cell refers to
-// them: an integer with every digit (the number format "0", where General
-// would show 12 digits and more in the exponent form), and text wrapped at
-// its line breaks.
+// them: an integer of 12 to 15 digits with every digit (the number format
+// "0", where General would show the exponent form), and text wrapped at its
+// line breaks.
 inline constexpr std::string_view whole_number_style = "1";
 inline constexpr std::string_view wrapped_text_style = "2";
 

@@ -26,9 +26,12 @@ class sheet_writer {
   const std::string& title() const;
 
   // Between begin_row and end_row, each add_* call fills the next column;
-  // add_empty leaves a column without a cell. Integers of 12 digits and
-  // more are shown with every digit, texts with a line break wrapped; every
-  // other cell has the default format.
+  // add_empty leaves a column without a cell. Integers of 12 to 15 digits
+  // are shown with every digit; longer ones keep the default format, whose
+  // rounded exponent form shows no digit that is not there. Texts with a
+  // line break are wrapped, and their row is made tall enough for their
+  // lines (up to the format's 409 points, about 27 lines); every other cell
+  // has the default format and every other row the default height.
   [[nodiscard]] status begin_row();
   [[nodiscard]] status add_empty();
   [[nodiscard]] status add_number(double value);  // finite values only

@@ -7,6 +7,7 @@
 // them a cell pays one test of a flag for it.
 #include "xlsx/worksheet.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -33,8 +34,12 @@ constexpr std::string_view sheet_tail = "</sheetData></worksheet>";
 static_assert(whole_number_style == "1" && wrapped_text_style == "2");
 
 // Integers of this many digits and more show in the exponent form under
-// the General format, so they get the whole number style.
+// the General format, so they get the whole number style; up to the 15
+// significant digits that a spreadsheet is sure to show. Beyond them the
+// style may show a wrong last digit (4111111111111111 as 4111111111111110),
+// where General's rounded exponent form is honest.
 constexpr std::size_t long_integer_digits = 12;
+constexpr std::size_t whole_integer_digits_max = 15;
 
 // Copies `n` bytes, at most 32, by fixed-size moves that the compiler
 // inlines, two overlapping ones where `n` is not their size: a cell's parts
@@ -92,12 +97,54 @@ void worksheet::end_measuring() {
   widths_.clear();
   head += sheet_data;
   stream_.buffer().insert(0, head);
+  if (row_start_end_ != no_row_start) row_start_end_ += head.size();
+  assert(cut_ == 0);
   measuring_ = false;
 }
 
 void worksheet::piece_full() {
+  // A row whose rest fills a piece by itself waits no longer: the waiting
+  // piece goes on, and the rest is cut as if no piece had waited.
+  if (cut_ != 0) hand_off_cut();
   if (measuring_) end_measuring();
+  if (in_row_ && row_start_end_ != no_row_start) {
+    cut_ = stream_.buffer().size();
+    next_check_ = cut_ + deflate_stream::threshold;
+    return;
+  }
   stream_.written();
+}
+
+void worksheet::hand_off_cut() {
+  assert(cut_ != 0 && row_start_end_ != no_row_start);
+  if (row_lines_ > 1) insert_row_height();
+  std::string& out = stream_.buffer();
+  // Once per piece, so the copy of the row's rest costs next to nothing.
+  std::string rest(out, cut_);
+  out.resize(cut_);
+  assert(out.size() >= deflate_stream::threshold);
+  stream_.written();
+  stream_.buffer().append(rest);
+  row_start_end_ = no_row_start;
+  cut_ = 0;
+  next_check_ = deflate_stream::threshold;
+}
+
+void worksheet::insert_row_height() {
+  constexpr std::string_view ht = " ht=\"", custom = "\" customHeight=\"1\"";
+  char attributes[48];
+  std::memcpy(attributes, ht.data(), ht.size());
+  std::size_t n = ht.size();
+  n = std::to_chars(attributes + n, attributes + sizeof attributes,
+                    row_height_points(row_lines_)).ptr - attributes;
+  std::memcpy(attributes + n, custom.data(), custom.size());
+  n += custom.size();
+  stream_.buffer().insert(row_start_end_, attributes, n);
+  row_start_end_ += n;
+  if (cut_ != 0) {
+    cut_ += n;
+    next_check_ += n;
+  }
 }
 
 status worksheet::begin_row() {
@@ -115,6 +162,7 @@ status worksheet::begin_row() {
   row_digits_size_ = std::to_chars(row_digits_, row_digits_ + sizeof row_digits_, rows_).ptr - row_digits_;
   in_row_ = true;
   row_written_ = false;
+  row_lines_ = 1;
   columns_ = 0;
   return status::ok;
 }
@@ -132,6 +180,7 @@ std::size_t worksheet::cell_reference(std::string& out, char* head, std::string_
     out += "<row r=\"";
     out.append(row_digits_, row_digits_size_);
     out += "\">";
+    row_start_end_ = out.size() - 1;
     row_written_ = true;
   }
   ++columns_;
@@ -213,12 +262,15 @@ status worksheet::add_integer(bool negative, std::string_view digits) {
   const bool minus = negative && digits != "0";
   // The digits as they are: a reader takes them for the same double that
   // add_number would write in its shortest form.
-  if (digits.size() < long_integer_digits) {
-    value_cell(out, "", minus ? "><v>-"sv : "><v>"sv, digits);
-  } else {
+  const bool whole = digits.size() >= long_integer_digits && digits.size() <= whole_integer_digits_max;
+  if (whole) {
     value_cell(out, " s=\"1\"", minus ? "><v>-"sv : "><v>"sv, digits);
+  } else {
+    value_cell(out, "", minus ? "><v>-"sv : "><v>"sv, digits);
   }
-  if (measuring_) widths_.note(columns_, digits.size() + minus);
+  if (measuring_) {
+    widths_.note(columns_, whole ? digits.size() + minus : general_number_width(digits) + minus);
+  }
   written();
   return status::ok;
 }
@@ -247,13 +299,20 @@ status worksheet::add_text(std::string_view utf8) {
   const text_scan scan = scan_text(utf8);
   if (scan.result != status::ok) return scan.result;
   std::string& out = stream_.buffer();
+  std::string_view shared_attributes = " t=\"s\""sv;
+  std::string_view inline_attributes = " t=\"inlineStr\""sv;
+  if (scan.line_break) {
+    // The style belongs to the cell, so a shared text has it too.
+    shared_attributes = " s=\"2\" t=\"s\""sv;
+    inline_attributes = " s=\"2\" t=\"inlineStr\""sv;
+    row_lines_ = std::max(row_lines_, text_lines(utf8));
+  }
   if (const std::optional<std::uint32_t> index = strings_.index_of(utf8, scan)) {
     char digits[16];
     const std::size_t n = std::to_chars(digits, digits + sizeof digits, *index).ptr - digits;
-    // The style belongs to the cell, so a shared text has it too.
-    value_cell(out, scan.line_break ? " s=\"2\" t=\"s\""sv : " t=\"s\""sv, "><v>", {digits, n});
+    value_cell(out, shared_attributes, "><v>", {digits, n});
   } else {
-    open_cell(out, scan.line_break ? " s=\"2\" t=\"inlineStr\""sv : " t=\"inlineStr\""sv, "><is>");
+    open_cell(out, inline_attributes, "><is>");
     append_t_element(out, utf8, scan);
     out += "</is></c>";
   }
@@ -271,6 +330,13 @@ void worksheet::end_row() {
   // many rows as the sheet was given, trailing empty ones included.
   if (row_written_) {
     stream_.buffer() += "</row>";
+    // A waiting piece goes on now, the row's height in its start tag.
+    if (cut_ != 0) {
+      hand_off_cut();
+    } else if (row_lines_ > 1 && row_start_end_ != no_row_start) {
+      insert_row_height();
+    }
+    row_start_end_ = no_row_start;
   } else {
     std::string& out = stream_.buffer();
     out += "<row r=\"";

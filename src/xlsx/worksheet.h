@@ -8,9 +8,18 @@
 // Column widths are fitted to the first rows (column_widths.h). Since <cols>
 // stands before <sheetData>, those rows' XML is held in the stream's buffer
 // until they are measured; then the part's head with <cols> goes in front of
-// them and the sheet streams on without measuring. An integer of 12 digits
-// and more gets the whole number style, a text with a line break the
-// wrapped text style (package_parts.h); other cells have no style.
+// them and the sheet streams on without measuring. An integer of 12 to 15
+// digits gets the whole number style, a text with a line break the wrapped
+// text style (package_parts.h); other cells have no style.
+//
+// A row holding a text of several lines gets a height for them (ht and
+// customHeight on <row>), known only at its end, when its start tag is
+// already written: the attributes are inserted there. So that the start tag
+// is still in the buffer then, a piece that fills up inside a row is handed
+// on only at the row's end, cut where it filled up: rows without line breaks
+// give the same pieces, and so the same compressed part, as if no piece had
+// waited. A row whose rest fills a piece on its own stops waiting; its
+// height then counts the lines of its texts up to that point only.
 #pragma once
 
 #include <cstdint>
@@ -78,11 +87,18 @@ class worksheet {
   // then `rest` (such as "><is>").
   void open_cell(std::string& out, std::string_view attributes, std::string_view rest);
   // After each append: a full buffer becomes a piece, the measured rows
-  // getting their head first.
+  // getting their head first; inside a row, the piece waits for the row's
+  // end (its start tag may still get a height).
   void written() {
-    if (stream_.buffer().size() >= package::deflate_stream::threshold) piece_full();
+    if (stream_.buffer().size() >= next_check_) piece_full();
   }
   void piece_full();
+  // Hands on the buffer up to the pending cut as a piece, the current row's
+  // start tag with the height for the lines seen so far, and keeps the rest.
+  void hand_off_cut();
+  // Inserts the height for row_lines_ into the current row's start tag,
+  // which must still be in the buffer.
+  void insert_row_height();
   // Puts the part's head, with the measured columns' widths, in front of
   // the held rows and stops measuring.
   void end_measuring();
@@ -102,6 +118,17 @@ class worksheet {
   bool row_written_ = false;  // the <row> element has been opened
   std::uint32_t rows_ = 0;
   std::uint32_t columns_ = 0;  // of the current row, empty ones included
+  // Where the current row's start tag ends ('>'), while it is in the
+  // buffer and may get a height; no_row_start otherwise.
+  static constexpr std::size_t no_row_start = static_cast<std::size_t>(-1);
+  std::size_t row_start_end_ = no_row_start;
+  std::size_t row_lines_ = 1;  // the most lines of a text in the current row
+  // The buffer's size when it filled up inside the current row: the piece
+  // ends there once the row does (0: no piece waits).
+  std::size_t cut_ = 0;
+  // The buffer's size at which written() acts: the threshold, or the
+  // pending cut plus the threshold.
+  std::size_t next_check_ = deflate_stream::threshold;
   char row_digits_[8];         // the current row's number, as text
   std::size_t row_digits_size_ = 0;
 };

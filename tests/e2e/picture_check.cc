@@ -1,23 +1,31 @@
 // Checks LibreOffice's own reading of a merged workbook: its flat XML export
 // (.fods) and the words of its PDF export with their boxes (pdftotext -bbox).
 //
-//   picture_check BOOK.fods WORDS.html LONG_INTEGERS WRAPPED
+//   picture_check BOOK.fods WORDS.html WHOLE_INTEGERS ROUNDED_INTEGERS WRAPPED
 //
 // - Widths: every column that holds a cell is at least as wide as its
 //   longest shown line, counted in digits as wide as LibreOffice printed
 //   the numbers. A digit is as wide as most letters and wider than many, so
 //   a column that passes shows its content whole.
-// - Long integers: each number cell of 12 digits and more has a number
-//   format of whole digits without exponent, shows every digit, and stands
-//   with every digit in the PDF; there are LONG_INTEGERS of them.
-// - Line breaks: each cell of several lines wraps; there are WRAPPED of them.
+// - Long integers: each number cell of 12 to 15 digits has a number format
+//   of whole digits without exponent, shows every digit, and stands with
+//   every digit in the PDF; there are WHOLE_INTEGERS of them. Beyond 15
+//   digits, more than a spreadsheet keeps on screen, a number is printed
+//   rounded to the digits it shows, and no printed word is a near miss of
+//   it (such as 4111111111111110 for 4111111111111111); there are
+//   ROUNDED_INTEGERS of them.
+// - Line breaks: each cell of several lines wraps, and every word of every
+//   line is printed (a row too low for its lines shows only the last);
+//   there are WRAPPED of them.
 //
 // Prints what it checked and exits 1 on any failure.
 #include <pugixml.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,6 +70,56 @@ bool digits_only(const std::string& text, std::size_t least) {
   return true;
 }
 
+// How a printed word shows the integer `value`.
+enum class showing { other, rounded, near_miss };
+
+// A printed number (digits with an optional point, then an optional
+// exponent such as E+15) shows `value` rounded when it is off by at most half
+// a unit of its last digit. One of 12 significant digits and more that is
+// off by more, but by ten units at most, is a near miss: a wrong digit at
+// its end. Any other word is another number or none.
+showing shown_as(const std::string& word, long double value) {
+  std::size_t at = 0;
+  if (at < word.size() && word[at] == '-') ++at;
+  std::size_t significant = 0;
+  bool digits = false, point = false, leading = true;
+  for (; at < word.size(); ++at) {
+    const char c = word[at];
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      digits = true;
+      leading = leading && c == '0';
+      if (!leading) ++significant;
+    } else {
+      break;
+    }
+  }
+  if (!digits || significant == 0) return showing::other;
+  if (at < word.size()) {
+    if (word[at] != 'E' && word[at] != 'e') return showing::other;
+    std::size_t e = at + 1;
+    if (e < word.size() && (word[e] == '+' || word[e] == '-')) ++e;
+    if (e == word.size()) return showing::other;
+    for (; e < word.size(); ++e) {
+      if (word[e] < '0' || word[e] > '9') return showing::other;
+    }
+  }
+  const long double shown = std::strtold(word.c_str(), nullptr);
+  const int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+  const long double unit = std::pow(10.0L, magnitude - static_cast<int>(significant) + 1);
+  const long double off = std::fabs(shown - value);
+  if (off <= unit / 2) return showing::rounded;
+  return significant >= 12 && off <= 10 * unit ? showing::near_miss : showing::other;
+}
+
+std::vector<std::string> words_of(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
 std::size_t characters(const std::string& utf8) {
   std::size_t n = 0;
   for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
@@ -93,8 +151,9 @@ struct column {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: picture_check BOOK.fods WORDS.html LONG_INTEGERS WRAPPED\n");
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: picture_check BOOK.fods WORDS.html WHOLE_INTEGERS "
+                         "ROUNDED_INTEGERS WRAPPED\n");
     return 2;
   }
   pugi::xml_document book;
@@ -107,8 +166,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot read %s\n", argv[2]);
     return 2;
   }
-  const unsigned expected_long = static_cast<unsigned>(std::atoi(argv[3]));
-  const unsigned expected_wrapped = static_cast<unsigned>(std::atoi(argv[4]));
+  const unsigned expected_whole = static_cast<unsigned>(std::atoi(argv[3]));
+  const unsigned expected_rounded = static_cast<unsigned>(std::atoi(argv[4]));
+  const unsigned expected_wrapped = static_cast<unsigned>(std::atoi(argv[5]));
 
   std::map<std::string, pugi::xml_node> styles;
   for (const auto& x : book.select_nodes("//style:style | //number:number-style")) {
@@ -134,7 +194,15 @@ int main(int argc, char** argv) {
   }
   std::printf("a digit is printed %.2f pt wide\n", digit);
 
-  unsigned long_integers = 0;
+  // Every word that the cells show, as often as they show it: a line of a
+  // wrapped cell is printed when its words are printed as often.
+  std::map<std::string, int> shown_words;
+  for (const auto& x : book.select_nodes("//table:table-cell/text:p")) {
+    for (const std::string& word : words_of(paragraph_text(x.node()))) ++shown_words[word];
+  }
+
+  unsigned whole_integers = 0;
+  unsigned rounded_integers = 0;
   unsigned wrapped = 0;
   for (const auto& t : book.select_nodes("//table:table")) {
     const pugi::xml_node table = t.node();
@@ -161,15 +229,30 @@ int main(int argc, char** argv) {
         for (pugi::xml_node p : cell.children("text:p")) lines.push_back(paragraph_text(p));
         if (!lines.empty()) {
           const std::string place = sheet + "!" + column_name(at + 1);
-          std::size_t& widest = longest[at];
-          for (const std::string& line : lines) widest = std::max(widest, characters(line));
           std::string style_name = cell.attribute("table:style-name").value();
           if (style_name.empty() && at < columns.size()) style_name = columns[at].default_style;
           const pugi::xml_node style = styles[style_name];
           const std::string value = cell.attribute("office:value").value();
-          if (std::string(cell.attribute("office:value-type").value()) == "float" &&
-              digits_only(value, 12)) {
-            ++long_integers;
+          const bool number =
+              std::string(cell.attribute("office:value-type").value()) == "float";
+          // The flat XML holds General's text for the widest column; the
+          // page shows what fits the column, so such a number sets no width.
+          std::size_t& widest = longest[at];
+          if (!(number && digits_only(value, 16))) {
+            for (const std::string& line : lines) widest = std::max(widest, characters(line));
+          }
+          if (number && digits_only(value, 16)) {
+            ++rounded_integers;
+            const long double exact = std::strtold(value.c_str(), nullptr);
+            unsigned rounded = 0;
+            for (const auto& [word, count] : printed) {
+              const showing how = shown_as(word, exact);
+              if (how == showing::near_miss) fail(place + ": " + value + " is printed as " + word);
+              rounded += how == showing::rounded;
+            }
+            if (rounded == 0) fail(place + ": " + value + " is not printed");
+          } else if (number && digits_only(value, 12)) {
+            ++whole_integers;
             const pugi::xml_node format =
                 styles[style.attribute("style:data-style-name").value()];
             const pugi::xml_node number = format.child("number:number");
@@ -188,6 +271,15 @@ int main(int argc, char** argv) {
                                          .attribute("fo:wrap-option").value();
             if (wrap != "wrap") fail(place + ": a cell of " + std::to_string(lines.size()) +
                                      " lines does not wrap");
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+              for (const std::string& word : words_of(lines[i])) {
+                if (printed[word] < shown_words[word]) {
+                  fail(place + ": line " + std::to_string(i + 1) + " of " +
+                       std::to_string(lines.size()) + " is not printed (" + word + ")");
+                  break;
+                }
+              }
+            }
           }
         }
         at += repeated;
@@ -201,9 +293,13 @@ int main(int argc, char** argv) {
       if (width < needed) fail(sheet + "!" + column_name(at + 1) + " is too narrow");
     }
   }
-  std::printf("%u long integers, %u cells of several lines\n", long_integers, wrapped);
-  if (long_integers != expected_long) {
-    fail("expected " + std::to_string(expected_long) + " long integers");
+  std::printf("%u integers of 12 to 15 digits, %u longer ones, %u cells of several lines\n",
+              whole_integers, rounded_integers, wrapped);
+  if (whole_integers != expected_whole) {
+    fail("expected " + std::to_string(expected_whole) + " integers of 12 to 15 digits");
+  }
+  if (rounded_integers != expected_rounded) {
+    fail("expected " + std::to_string(expected_rounded) + " integers of 16 digits and more");
   }
   if (wrapped != expected_wrapped) {
     fail("expected " + std::to_string(expected_wrapped) + " cells of several lines");

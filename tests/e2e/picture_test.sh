@@ -3,8 +3,8 @@
 # LibreOffice Calc converts the workbook to its flat XML document and to PDF,
 # and pdftoppm draws the PDF's pages as PNG pictures. picture_check then
 # reads LibreOffice's own reading: the column widths against the longest
-# lines, the format of the long integers, wrapping on the notes of several
-# lines.
+# lines, the format of the long integers and the digits they show, wrapping
+# and every printed line on the notes of several lines.
 # Usage: picture_test.sh PATH-TO-csvmerge PATH-TO-picture_check [FOLDER]
 # The pictures are kept in FOLDER when one is given; otherwise they go with
 # the temporary folder.
@@ -38,5 +38,7 @@ if [ -n "$keep" ]; then
   cp "${pages[@]}" "$keep/"
 fi
 
-# Five card numbers of 15 and 16 digits; two notes of several lines.
-"$checker" "$work/out/orders.fods" "$work/out/words.html" 5 2
+# One card number of 15 digits shown whole; four card numbers and three
+# loyalty numbers of 16 digits, shown rounded where their column is narrow;
+# three notes of several lines, one of six.
+"$checker" "$work/out/orders.fods" "$work/out/words.html" 1 7 3

@@ -14,6 +14,7 @@
 
 #include "package_reader.h"
 #include "xlsx_reader.h"
+#include "xlsx/deflate_stream.h"
 #include "xlsx/shared_strings.h"
 #include "xlsx/workbook.h"
 
@@ -393,9 +394,10 @@ TEST(CellNumber, IntegerDigits) {
   }
 }
 
-// Integers of 12 digits and more get style 1 (every digit shown), texts with
-// a line break style 2 (wrapped), shared or inline alike: the style belongs
-// to the cell. Every other cell has no style, and no value changes.
+// Integers of 12 to 15 digits get style 1 (every digit shown), texts with a
+// line break style 2 (wrapped), shared or inline alike: the style belongs to
+// the cell. Every other cell, an integer of 16 digits included, whose last
+// digit no spreadsheet shows, has no style, and no value changes.
 TEST(CellStyle, LongIntegersAndLineBreaks) {
   struct style_case {
     const char* what;
@@ -410,8 +412,14 @@ TEST(CellStyle, LongIntegersAndLineBreaks) {
        "100000000000"},
       {"-12 digits", [](xlsx::sheet_writer s) { return s.add_integer(true, "123456789012"); }, "1",
        "-123456789012"},
-      {"2^53", [](xlsx::sheet_writer s) { return s.add_integer(false, "9007199254740992"); }, "1",
-       "9007199254740992"},
+      {"15 digits", [](xlsx::sheet_writer s) { return s.add_integer(false, "378282246310005"); },
+       "1", "378282246310005"},
+      {"-15 digits", [](xlsx::sheet_writer s) { return s.add_integer(true, "999999999999999"); },
+       "1", "-999999999999999"},
+      {"16 digits", [](xlsx::sheet_writer s) { return s.add_integer(false, "4111111111111111"); },
+       "", "4111111111111111"},
+      {"2^53", [](xlsx::sheet_writer s) { return s.add_integer(true, "9007199254740992"); }, "",
+       "-9007199254740992"},
       {"float", [](xlsx::sheet_writer s) { return s.add_number(123456789012.0); }, "",
        "123456789012"},
       {"boolean", [](xlsx::sheet_writer s) { return s.add_boolean(true); }, "", "1"},
@@ -443,6 +451,119 @@ TEST(CellStyle, LongIntegersAndLineBreaks) {
       EXPECT_EQ(decode_escapes(view->value(ref)), c.value);
     }
   }
+}
+
+// The <row> element numbered `number`; an empty node if none.
+pugi::xml_node row_element(const sheet_view& view, std::uint32_t number) {
+  return view.document().child("worksheet").child("sheetData").find_child_by_attribute(
+      "row", "r", std::to_string(number).c_str());
+}
+
+// The height a row gets: "" for none, else ht, with customHeight="1".
+std::string row_height(const sheet_view& view, std::uint32_t number) {
+  const pugi::xml_node row = row_element(view, number);
+  if (!row.attribute("ht")) return row.attribute("customHeight") ? "customHeight alone" : "";
+  if (std::string_view(row.attribute("customHeight").value()) != "1") return "no customHeight";
+  return row.attribute("ht").value();
+}
+
+// A row is as tall as its text of the most lines, 15 points a line and at
+// most 409 points; a row without line breaks keeps the default height.
+TEST(RowHeight, LinesOfTheTallestText) {
+  const struct {
+    const char* what;
+    std::vector<std::string> texts;
+    const char* height;
+  } cases[] = {
+      {"one line", {"plain", "two words", ""}, ""},
+      {"LF", {"a\nb"}, "30"},
+      {"CR LF and CR", {"a\r\nb\rc"}, "45"},
+      {"tallest counts", {"1\n2", "x", "1\n2\n3\n4", "1\n2\n3"}, "60"},
+      {"LF at the end", {"end\n"}, "30"},
+      {"27 lines", {std::string(26, '\n')}, "405"},
+      {"28 lines", {std::string(27, '\n')}, "409"},
+      {"many lines", {std::string(5000, '\n')}, "409"},
+  };
+  for (const bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared" : "inline");
+    xlsx::workbook book;
+    xlsx::sheet_writer sheet = book.starting_sheet();
+    const std::uint32_t first = std::stoul(row_after_filling(sheet, shared));
+    for (const auto& c : cases) {
+      ASSERT_EQ(sheet.begin_row(), status::ok);
+      ASSERT_EQ(sheet.add_integer(false, "7"), status::ok);
+      for (const std::string& text : c.texts) ASSERT_EQ(sheet.add_text(text), status::ok);
+      sheet.end_row();
+    }
+    // A refused text of several lines leaves the height alone, as it leaves
+    // the row.
+    ASSERT_EQ(sheet.begin_row(), status::ok);
+    ASSERT_EQ(sheet.add_text("fine"), status::ok);
+    ASSERT_EQ(sheet.add_text("a\nb\n\xFF"), status::invalid_utf8);
+    sheet.end_row();
+    ASSERT_EQ(sheet.begin_row(), status::ok);  // no cells
+    sheet.end_row();
+    const auto view = saved_sheet(book);
+    std::uint32_t row = first;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      EXPECT_EQ(row_height(*view, row), c.height);
+      EXPECT_EQ(view->value("A" + std::to_string(row)), "7");
+      ++row;
+    }
+    EXPECT_EQ(row_height(*view, row), "");
+    EXPECT_EQ(row_height(*view, row + 1), "");
+    EXPECT_TRUE(row_element(*view, row + 1));
+  }
+}
+
+// The height goes into the row's start tag at the row's end, also where the
+// buffer filled up inside the row and a piece was due before the tag got it.
+TEST(RowHeight, PieceFilledInsideARow) {
+  constexpr std::uint32_t rows = 400;  // about 1 MB of XML: four pieces
+  static_assert(rows * 100 * 20 > 3 * xlsx::deflate_stream::threshold);
+  xlsx::workbook book;
+  xlsx::sheet_writer sheet = book.starting_sheet();
+  for (std::uint32_t r = 1; r <= rows; ++r) {
+    ASSERT_EQ(sheet.begin_row(), status::ok);
+    for (int c = 0; c < 100; ++c) ASSERT_EQ(sheet.add_integer(false, "7"), status::ok);
+    ASSERT_EQ(sheet.add_text(r % 2 ? "note\nsecond line" : "note\n2\n3"), status::ok);
+    sheet.end_row();
+  }
+  const auto view = saved_sheet(book);
+  ASSERT_EQ(view->row_elements(), rows);
+  for (std::uint32_t r = 1; r <= rows; ++r) {
+    SCOPED_TRACE(r);
+    const std::string number = std::to_string(r);
+    ASSERT_EQ(row_height(*view, r), r % 2 ? "30" : "45");
+    ASSERT_EQ(view->value("A" + number), "7");
+    ASSERT_EQ(view->value("CV" + number), "7");
+    ASSERT_EQ(view->value("CW" + number), r % 2 ? "note\nsecond line" : "note\n2\n3");
+  }
+}
+
+// A row whose XML after the filled-up piece fills another one on its own
+// is not held whole: its height counts the lines of the texts before that,
+// and the next row is measured afresh.
+TEST(RowHeight, RowLongerThanTwoPieces) {
+  constexpr int numbers = 16000;  // about 40 bytes of XML each
+  static_assert(numbers * 40 > 2 * xlsx::deflate_stream::threshold);
+  xlsx::workbook book;
+  xlsx::sheet_writer sheet = book.starting_sheet();
+  ASSERT_EQ(sheet.begin_row(), status::ok);
+  ASSERT_EQ(sheet.add_text("a\nb"), status::ok);
+  for (int c = 0; c < numbers; ++c) ASSERT_EQ(sheet.add_number(123456.789012345), status::ok);
+  ASSERT_EQ(sheet.add_text("1\n2\n3\n4\n5"), status::ok);
+  sheet.end_row();
+  ASSERT_EQ(sheet.begin_row(), status::ok);
+  ASSERT_EQ(sheet.add_text("x\ny\nz"), status::ok);
+  sheet.end_row();
+  const auto view = saved_sheet(book);
+  EXPECT_EQ(row_height(*view, 1), "30");
+  EXPECT_EQ(row_height(*view, 2), "45");
+  EXPECT_EQ(view->value("A1"), "a\nb");
+  EXPECT_EQ(view->value(column_name(numbers + 1) + "1"), "123456.789012345");
+  EXPECT_EQ(view->value(column_name(numbers + 2) + "1"), "1\n2\n3\n4\n5");
 }
 
 TEST(CellLimits, Columns) {

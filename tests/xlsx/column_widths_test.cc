@@ -65,6 +65,27 @@ TEST(ColumnWidths, TextWidth) {
 
 // Numbers take the characters General shows: the shortest text up to 11
 // characters, a minus sign besides.
+// Lines and the heights of rows that hold them.
+TEST(ColumnWidths, TextLines) {
+  const struct {
+    const char* text;
+    std::size_t lines;
+  } cases[] = {
+      {"", 1},         {"one line", 1},      {"a\nb", 2},  {"a\r\nb", 2},
+      {"a\rb", 2},     {"\r\r\n\n", 4},        {"\n", 2},    {"\r", 2},
+      {"a\n\rb", 3},   {"end\r", 2},         {"\n\n\n", 4}, {"a\tb\x0B\x0C", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(xlsx::text_lines(c.text), c.lines);
+  }
+  EXPECT_EQ(xlsx::row_height_points(1), 15u);
+  EXPECT_EQ(xlsx::row_height_points(2), 30u);
+  EXPECT_EQ(xlsx::row_height_points(27), 405u);
+  EXPECT_EQ(xlsx::row_height_points(28), 409u);
+  EXPECT_EQ(xlsx::row_height_points(1u << 20), 409u);
+}
+
 TEST(ColumnWidths, GeneralNumberWidth) {
   const struct {
     const char* shortest;
@@ -169,8 +190,13 @@ TEST(ColumnWidths, EachKindOfCell) {
       {"1e300", [](xlsx::sheet_writer s) { return s.add_number(1e300); }, "9.140625"},
       {"13 digits", [](xlsx::sheet_writer s) { return s.add_integer(true, "1234567890123"); },
        "15.7109375"},
+      {"15 digits", [](xlsx::sheet_writer s) { return s.add_integer(false, "378282246310005"); },
+       "16.7109375"},
+      // General shows 11 characters at most, such as 4.11111E+15.
       {"16 digits", [](xlsx::sheet_writer s) { return s.add_integer(false, "4111111111111111"); },
-       "17.7109375"},
+       "12.7109375"},
+      {"-16 digits", [](xlsx::sheet_writer s) { return s.add_integer(true, "4111111111111111"); },
+       "13.7109375"},
       {"-0", [](xlsx::sheet_writer s) { return s.add_integer(true, "0"); }, "9.140625"},
       {"FALSE", [](xlsx::sheet_writer s) { return s.add_boolean(false); }, "9.140625"},
       {"wide",  // 中文 three times: six characters, each two wide

@@ -158,14 +158,15 @@ TEST(Package, SmallWorksheetExactly) {
   const std::string sheet = part(entries, "xl/worksheets/sheet1.xml");
   // Every row and cell carries its reference; an empty cell is left out, a
   // row without cells is still written. Widths: A fits its longest line (19
-  // characters), B the negative integer (17), C the 11 digits; D and E hold
-  // only booleans and an empty text and share the default width. Integers
-  // of 12 digits and more have style 1, a text with a line break style 2.
+  // characters), B the negative integer of 16 digits as General shows it
+  // (12), C the 11 digits; D and E hold only booleans and an empty text and
+  // share the default width. Integers of 12 to 15 digits have style 1, a
+  // text with a line break style 2 and its row the height of two lines.
   EXPECT_EQ(sheet,
             std::string(declaration) +
                 "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
                 "<cols><col min=\"1\" max=\"1\" width=\"20.7109375\" customWidth=\"1\"/>"
-                "<col min=\"2\" max=\"2\" width=\"18.7109375\" customWidth=\"1\"/>"
+                "<col min=\"2\" max=\"2\" width=\"13.7109375\" customWidth=\"1\"/>"
                 "<col min=\"3\" max=\"3\" width=\"12.7109375\" customWidth=\"1\"/>"
                 "<col min=\"4\" max=\"5\" width=\"9.140625\" customWidth=\"1\"/></cols>"
                 "<sheetData>"
@@ -176,9 +177,9 @@ TEST(Package, SmallWorksheetExactly) {
                 "<c t=\"s\" r=\"D3\"><v>2</v></c></row>"
                 "<row r=\"4\"/>"
                 "<row r=\"5\"><c r=\"A5\"><v>42</v></c>"
-                "<c s=\"1\" r=\"B5\"><v>-9007199254740992</v></c>"
+                "<c r=\"B5\"><v>-9007199254740992</v></c>"
                 "<c t=\"s\" r=\"C5\"><v>0</v></c></row>"
-                "<row r=\"6\"><c s=\"2\" t=\"s\" r=\"A6\"><v>3</v></c>"
+                "<row r=\"6\" ht=\"30\" customHeight=\"1\"><c s=\"2\" t=\"s\" r=\"A6\"><v>3</v></c>"
                 "<c s=\"1\" r=\"B6\"><v>100000000000</v></c><c r=\"C6\"><v>99999999999</v></c>"
                 "</row>"
                 "</sheetData></worksheet>");
@@ -260,6 +261,16 @@ TEST(Package, SameInputSameBytes) {
   const auto build = [](xlsx::workbook& book) {
     fill(book.add_worksheet("data"), 5000);
     fill(book.add_worksheet("more"), 10);
+    // Rows of several lines across pieces, whose heights go in after the
+    // pieces filled up.
+    xlsx::sheet_writer notes = book.add_worksheet("notes");
+    for (int r = 0; r < 2000; ++r) {
+      ASSERT_EQ(notes.begin_row(), xlsx::status::ok);
+      for (int c = 0; c < 30; ++c) ASSERT_EQ(notes.add_number(r * 0.5 + c), xlsx::status::ok);
+      ASSERT_EQ(notes.add_text("note " + std::to_string(r) + std::string(r % 4, '\n')),
+                xlsx::status::ok);
+      notes.end_row();
+    }
   };
   xlsx::workbook first;
   build(first);
@@ -271,7 +282,7 @@ TEST(Package, SameInputSameBytes) {
   const std::string bytes = xlsx_test::read_file(folder.path() / "1.xlsx");
   EXPECT_EQ(bytes, xlsx_test::read_file(folder.path() / "2.xlsx"));
   EXPECT_EQ(bytes, xlsx_test::read_file(folder.path() / "3.xlsx"));
-  EXPECT_EQ(read_package(folder.path() / "1.xlsx").size(), 9u);
+  EXPECT_EQ(read_package(folder.path() / "1.xlsx").size(), 10u);
 }
 
 TEST(Package, ManyWorksheets) {

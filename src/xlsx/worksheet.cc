@@ -109,7 +109,7 @@ void worksheet::piece_full() {
   if (measuring_) end_measuring();
   if (in_row_ && row_start_end_ != no_row_start) {
     cut_ = stream_.buffer().size();
-    next_check_ = cut_ + deflate_stream::threshold;
+    next_check_ = cut_ + package::deflate_stream::threshold;
     return;
   }
   stream_.written();
@@ -122,12 +122,12 @@ void worksheet::hand_off_cut() {
   // Once per piece, so the copy of the row's rest costs next to nothing.
   std::string rest(out, cut_);
   out.resize(cut_);
-  assert(out.size() >= deflate_stream::threshold);
+  assert(out.size() >= package::deflate_stream::threshold);
   stream_.written();
   stream_.buffer().append(rest);
   row_start_end_ = no_row_start;
   cut_ = 0;
-  next_check_ = deflate_stream::threshold;
+  next_check_ = package::deflate_stream::threshold;
 }
 
 void worksheet::insert_row_height() {

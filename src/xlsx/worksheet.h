@@ -128,7 +128,7 @@ class worksheet {
   std::size_t cut_ = 0;
   // The buffer's size at which written() acts: the threshold, or the
   // pending cut plus the threshold.
-  std::size_t next_check_ = deflate_stream::threshold;
+  std::size_t next_check_ = package::deflate_stream::threshold;
   char row_digits_[8];         // the current row's number, as text
   std::size_t row_digits_size_ = 0;
 };

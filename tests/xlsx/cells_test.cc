@@ -14,7 +14,7 @@
 
 #include "package_reader.h"
 #include "xlsx_reader.h"
-#include "xlsx/deflate_stream.h"
+#include "zip/deflate_stream.h"
 #include "xlsx/shared_strings.h"
 #include "xlsx/workbook.h"
 
@@ -521,7 +521,7 @@ TEST(RowHeight, LinesOfTheTallestText) {
 // buffer filled up inside the row and a piece was due before the tag got it.
 TEST(RowHeight, PieceFilledInsideARow) {
   constexpr std::uint32_t rows = 400;  // about 1 MB of XML: four pieces
-  static_assert(rows * 100 * 20 > 3 * xlsx::deflate_stream::threshold);
+  static_assert(rows * 100 * 20 > 3 * package::deflate_stream::threshold);
   xlsx::workbook book;
   xlsx::sheet_writer sheet = book.starting_sheet();
   for (std::uint32_t r = 1; r <= rows; ++r) {
@@ -547,7 +547,7 @@ TEST(RowHeight, PieceFilledInsideARow) {
 // and the next row is measured afresh.
 TEST(RowHeight, RowLongerThanTwoPieces) {
   constexpr int numbers = 16000;  // about 40 bytes of XML each
-  static_assert(numbers * 40 > 2 * xlsx::deflate_stream::threshold);
+  static_assert(numbers * 40 > 2 * package::deflate_stream::threshold);
   xlsx::workbook book;
   xlsx::sheet_writer sheet = book.starting_sheet();
   ASSERT_EQ(sheet.begin_row(), status::ok);

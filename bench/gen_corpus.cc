@@ -8,6 +8,7 @@
 // resolves to a control character other than tab, line feed or carriage
 // return. Text with commas always holds a name, so it never reads as a tuple.
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -215,11 +216,24 @@ void write_mixed_record(rng& r, csv_file& csv, std::uint64_t id, std::string& sc
   csv.end_record();
 }
 
+// A worksheet holds at most 1,048,576 rows, about 70 MB of these records: a
+// larger corpus is cut into files of 40 MB, mixed_0001.csv and on.
 void write_mixed(rng& r, const std::string& folder, std::uint64_t target_bytes) {
-  csv_file csv(folder + "/mixed.csv");
+  constexpr std::uint64_t file_bytes = 40000000;
   std::string scratch;
-  for (std::uint64_t id = 1; csv.bytes_written() < target_bytes; ++id) {
-    write_mixed_record(r, csv, id, scratch);
+  std::uint64_t id = 1;
+  std::uint64_t written = 0;
+  for (int f = 1; written < target_bytes; ++f) {
+    std::string name = folder + "/mixed";
+    if (target_bytes > file_bytes) {
+      name += '_';
+      append_padded(name, f, 4);
+    }
+    name += ".csv";
+    csv_file csv(name);
+    const std::uint64_t goal = std::min(file_bytes, target_bytes - written);
+    while (csv.bytes_written() < goal) write_mixed_record(r, csv, id++, scratch);
+    written += csv.bytes_written();
   }
 }
 
@@ -496,7 +510,8 @@ void write_literals(rng& r, const std::string& folder, std::uint64_t target_byte
                "          many_files (2000 files of 50 rows), literals (20 MB),\n"
                "          text_heavy (40 MB)\n"
                "  SEED defaults to 1; MEGABYTES (10^6 bytes) overrides the size of a\n"
-               "  one-file corpus. FOLDER must exist.\n");
+               "  corpus other than many_files (mixed above 40 MB: files of 40 MB).\n"
+               "  FOLDER must exist.\n");
   std::exit(2);
 }
 

@@ -79,6 +79,8 @@ for megabytes in "${sizes[@]}"; do
     "$(awk -v b="$input_bytes" 'BEGIN { print b / 1e6 }')" "$secs" \
     "$(awk -v p="$per_mb" 'BEGIN { print p * 1000 }')" "$growth" "$peak_mib" \
     "$(awk -v b="$(bench_median "${all_b[@]}")" 'BEGIN { print b / 1e6 }')")")
+  # A large size takes long on a busy machine: its row is shown as it comes.
+  echo "${rows[-1]}" >&2
   verdict=""
   if ((megabytes >= peak_from_mb)); then
     outcome=met

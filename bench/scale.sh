@@ -75,7 +75,7 @@ for megabytes in "${sizes[@]}"; do
   peak_mib=$(awk -v k="$kb" 'BEGIN { printf "%.1f", k / 1024 }')
   [ -n "$base_per_mb" ] || base_per_mb=$per_mb
   growth=$(bench_ratio "$per_mb" "$base_per_mb")
-  rows+=("$(printf '| %7s | %9.1f | %8.2f | %8.2f | %5s | %8s | %9.1f |' "$megabytes" \
+  rows+=("$(printf '| %7s | %9.1f | %8.2f | %8.2f | %6s | %8s | %9.1f |' "$megabytes" \
     "$(awk -v b="$input_bytes" 'BEGIN { print b / 1e6 }')" "$secs" \
     "$(awk -v p="$per_mb" 'BEGIN { print p * 1000 }')" "$growth" "$peak_mib" \
     "$(awk -v b="$(bench_median "${all_b[@]}")" 'BEGIN { print b / 1e6 }')")")
@@ -108,8 +108,8 @@ echo "csvmerge ($tool) on the mixed corpus; medians of $runs run(s); $(date '+%Y
 echo "load average (1, 5, 15 min) before: $load_before; after: $(cut -d" " -f1-3 /proc/loadavg)"
 echo "ms/MB: wall time per MB (10^6 bytes) of CSV; growth: that against the first size's."
 echo
-printf '| %7s | %9s | %8s | %8s | %5s | %8s | %9s |\n' size "input MB" "time s" "ms/MB" growth "peak MiB" "output MB"
-printf '|---------|-----------|----------|----------|-------|----------|-----------|\n'
+printf '| %7s | %9s | %8s | %8s | %6s | %8s | %9s |\n' size "input MB" "time s" "ms/MB" growth "peak MiB" "output MB"
+printf '|---------|-----------|----------|----------|--------|----------|-----------|\n'
 printf '%s\n' "${rows[@]}"
 echo
 echo "Targets:"

@@ -8,6 +8,7 @@
 // resolves to a control character other than tab, line feed or carriage
 // return. Text with commas always holds a name, so it never reads as a tuple.
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -215,11 +216,24 @@ void write_mixed_record(rng& r, csv_file& csv, std::uint64_t id, std::string& sc
   csv.end_record();
 }
 
+// A worksheet holds at most 1,048,576 rows, about 70 MB of these records: a
+// larger corpus is cut into files of 40 MB, mixed_0001.csv and on.
 void write_mixed(rng& r, const std::string& folder, std::uint64_t target_bytes) {
-  csv_file csv(folder + "/mixed.csv");
+  constexpr std::uint64_t file_bytes = 40000000;
   std::string scratch;
-  for (std::uint64_t id = 1; csv.bytes_written() < target_bytes; ++id) {
-    write_mixed_record(r, csv, id, scratch);
+  std::uint64_t id = 1;
+  std::uint64_t written = 0;
+  for (int f = 1; written < target_bytes; ++f) {
+    std::string name = folder + "/mixed";
+    if (target_bytes > file_bytes) {
+      name += '_';
+      append_padded(name, f, 4);
+    }
+    name += ".csv";
+    csv_file csv(name);
+    const std::uint64_t goal = std::min(file_bytes, target_bytes - written);
+    while (csv.bytes_written() < goal) write_mixed_record(r, csv, id++, scratch);
+    written += csv.bytes_written();
   }
 }
 
@@ -275,6 +289,123 @@ void write_unique_text(rng& r, const std::string& folder, std::uint64_t target_b
       }
       csv.field(scratch);
     }
+    csv.end_record();
+  }
+}
+
+// Prose: sentences drawn from a small English vocabulary with some numbers in
+// them, as in descriptions, comments and addresses. Nearly every text is
+// unique, but its words recur, which is what a compressor finds in such
+// data. Every sentence holds a word, so none reads as a literal.
+constexpr std::array<std::string_view, 32> prose_nouns = {
+    "order", "customer", "parcel", "invoice", "driver", "warehouse", "account", "delivery",
+    "payment", "supplier", "meeting", "report", "shipment", "contract", "request", "team",
+    "box", "address", "phone", "manager", "price", "engineer", "machine", "pallet",
+    "office", "visit", "ticket", "sample", "store", "route", "window", "batch"};
+constexpr std::array<std::string_view, 24> prose_verbs = {
+    "arrived", "was delayed", "was moved", "needs", "asked for", "confirmed", "missed",
+    "reached", "left", "returned to", "was sent to", "waits for", "checked", "replaced",
+    "cancelled", "updated", "passed", "signed", "opened", "closed", "found", "lost",
+    "repaired", "followed"};
+constexpr std::array<std::string_view, 24> prose_adjectives = {
+    "new", "old", "large", "small", "damaged", "urgent", "second", "last", "local", "main",
+    "wrong", "empty", "heavy", "early", "late", "blue", "spare", "final", "open", "broken",
+    "usual", "other", "same", "north"};
+constexpr std::array<std::string_view, 12> prose_links = {
+    "before", "after", "near", "with", "without", "for", "from", "behind",
+    "during", "under", "beside", "against"};
+constexpr std::array<std::string_view, 10> prose_units = {
+    "days", "hours", "kg", "boxes", "km", "minutes", "items", "euros", "pages", "units"};
+constexpr std::array<std::string_view, 8> prose_joins = {
+    ", and", ", but", "; then", ", so", " while", ", because", " until", ", although"};
+
+void append_prose_phrase(rng& r, std::string& out) {
+  out += r.chance(50) ? "the " : "a ";
+  if (r.chance(60)) {
+    out += r.pick(prose_adjectives);
+    out += ' ';
+  }
+  out += r.pick(prose_nouns);
+}
+
+// One sentence of 6 to 30 or so words, capitalised, with a number in about
+// half of them.
+void append_prose_sentence(rng& r, std::string& out) {
+  const std::size_t start = out.size();
+  const int clauses = static_cast<int>(r.between(1, 3));
+  for (int c = 0; c < clauses; ++c) {
+    if (c > 0) {
+      out += r.pick(prose_joins);
+      out += ' ';
+    }
+    append_prose_phrase(r, out);
+    out += ' ';
+    out += r.pick(prose_verbs);
+    out += ' ';
+    append_prose_phrase(r, out);
+    if (r.chance(45)) {
+      out += ' ';
+      out += r.pick(prose_links);
+      out += ' ';
+      if (r.chance(60)) {
+        append_number(out, r.between(2, 480));
+        if (r.chance(20)) {
+          out += '.';
+          append_padded(out, static_cast<int>(r.below(100)), 2);
+        }
+        out += ' ';
+        out += r.pick(prose_units);
+      } else {
+        append_prose_phrase(r, out);
+      }
+    }
+  }
+  if (out[start] >= 'a' && out[start] <= 'z') out[start] = static_cast<char>(out[start] - 'a' + 'A');
+  out += '.';
+}
+
+void append_prose(rng& r, std::string& out, int min_sentences, int max_sentences) {
+  const int sentences = static_cast<int>(r.between(min_sentences, max_sentences));
+  for (int s = 0; s < sentences; ++s) {
+    if (s > 0) out += ' ';
+    append_prose_sentence(r, out);
+  }
+}
+
+// id,title,description,comment,quantity,amount,reference
+void write_text_heavy(rng& r, const std::string& folder, std::uint64_t target_bytes) {
+  csv_file csv(folder + "/text_heavy.csv");
+  std::string scratch;
+  for (std::uint64_t id = 1; csv.bytes_written() < target_bytes; ++id) {
+    scratch.clear();
+    append_number(scratch, id);
+    csv.field(scratch);
+    scratch.clear();
+    append_prose_phrase(r, scratch);
+    if (r.chance(50)) {
+      scratch += ' ';
+      scratch += r.pick(prose_links);
+      scratch += ' ';
+      append_prose_phrase(r, scratch);
+    }
+    csv.field(scratch);
+    scratch.clear();
+    append_prose(r, scratch, 1, 4);
+    csv.field(scratch);
+    scratch.clear();
+    // A comment is empty in a third of the records.
+    if (!r.chance(33)) append_prose(r, scratch, 1, 2);
+    csv.field(scratch);
+    scratch.clear();
+    append_number(scratch, r.between(1, 500));
+    csv.field(scratch);
+    scratch.clear();
+    append_fixed(scratch, static_cast<double>(r.between(1, 2500000)) / 100.0, 2);
+    csv.field(scratch);
+    scratch.clear();
+    scratch += "REF-";
+    append_padded(scratch, static_cast<int>(r.below(1000000)), 6);
+    csv.field(scratch);
     csv.end_record();
   }
 }
@@ -376,9 +507,11 @@ void write_literals(rng& r, const std::string& folder, std::uint64_t target_byte
   std::fprintf(stderr,
                "usage: gen_corpus CORPUS FOLDER [SEED] [MEGABYTES]\n"
                "  CORPUS: mixed (40 MB), numeric (40 MB), unique_text (40 MB),\n"
-               "          many_files (2000 files of 50 rows), literals (20 MB)\n"
+               "          many_files (2000 files of 50 rows), literals (20 MB),\n"
+               "          text_heavy (40 MB)\n"
                "  SEED defaults to 1; MEGABYTES (10^6 bytes) overrides the size of a\n"
-               "  one-file corpus. FOLDER must exist.\n");
+               "  corpus other than many_files (mixed above 40 MB: files of 40 MB).\n"
+               "  FOLDER must exist.\n");
   std::exit(2);
 }
 
@@ -409,6 +542,8 @@ int main(int argc, char** argv) {
     write_numeric(r, folder, size(40));
   } else if (corpus == "unique_text") {
     write_unique_text(r, folder, size(40));
+  } else if (corpus == "text_heavy") {
+    write_text_heavy(r, folder, size(40));
   } else if (corpus == "many_files") {
     write_many_files(r, folder, 2000, 50);
   } else if (corpus == "literals") {

@@ -2,8 +2,10 @@
 # Shared by bench/run.sh and bench/linearity.sh; sourced from the project root.
 #
 # Environment:
-#   CSVMERGE=PATH   time this csvmerge executable instead of building bench/out/tool/csvmerge
-#                   (for instance the build of an older commit)
+#   CSVMERGE=PATH       time this csvmerge executable instead of building bench/out/tool/csvmerge
+#                       (for instance the build of an older commit)
+#   CSVMERGE_ZLIB=PATH  the same for the zlib-only build instead of building
+#                       bench/out/build-zlib/csvmerge
 
 bench_out=bench/out
 bench_build=$bench_out/build
@@ -29,6 +31,25 @@ bench_build_tool() {
     tool=$PWD/$bench_tool_build/csvmerge
   fi
   [ -x "$tool" ] || { echo "bench: no csvmerge executable at $tool" >&2; exit 1; }
+}
+
+# The configure options of the zlib-only build, the one that Windows users get:
+# every faster deflate library left out.
+bench_zlib_options=(-DCSVMERGE_ISAL=OFF -DCSVMERGE_LIBDEFLATE=OFF)
+
+# Sets $zlib_tool to the zlib-only csvmerge, configured and built apart in
+# bench/out/build-zlib unless CSVMERGE_ZLIB names one.
+bench_build_zlib_tool() {
+  if [ -n "${CSVMERGE_ZLIB:-}" ]; then
+    zlib_tool=$(realpath "$CSVMERGE_ZLIB")
+  else
+    local build=$bench_out/build-zlib
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCSVMERGE_TESTS=OFF \
+      "${bench_zlib_options[@]}" >/dev/null
+    cmake --build "$build" -j2 --target csvmerge >/dev/null
+    zlib_tool=$PWD/$build/csvmerge
+  fi
+  [ -x "$zlib_tool" ] || { echo "bench: no zlib-only csvmerge executable at $zlib_tool" >&2; exit 1; }
 }
 
 bench_build_programs() {
@@ -59,13 +80,15 @@ bench_warm() {
   find "$1" -maxdepth 1 -name '*.csv' -exec cat {} + >/dev/null
 }
 
-# bench_run_tool FOLDER: merges the folder with csvmerge, answering its two
-# prompts; prints "seconds peak_kb output_bytes" and removes the workbook.
+# bench_run_tool FOLDER [KEEP [EXECUTABLE]]: merges the folder with csvmerge
+# ($tool unless EXECUTABLE is given), answering its two prompts; prints
+# "seconds peak_kb output_bytes" and removes the workbook, or moves it to the
+# path KEEP when that is given and not empty.
 bench_run_tool() {
-  local folder=$1 log=$bench_work/csvmerge secs kb status outpath
+  local folder=$1 keep=${2:-} program=${3:-$tool} log=$bench_work/csvmerge secs kb status outpath
   rm -f "$folder"/*.xlsx
   printf '%s\n\n' "$folder" |
-    /usr/bin/time -f '%e %M %x' -o "$log.time" "$tool" >"$log.out" 2>"$log.err" || true
+    /usr/bin/time -f '%e %M %x' -o "$log.time" "$program" >"$log.out" 2>"$log.err" || true
   read -r secs kb status < <(tail -n 1 "$log.time")
   outpath=$(sed -n 's/.*The path of the output files: //p' "$log.out")
   if [ "$status" != 0 ] || [ -z "$outpath" ] || [ ! -f "$outpath" ]; then
@@ -76,7 +99,22 @@ bench_run_tool() {
     return 1
   fi
   echo "$secs $kb $(stat -c %s "$outpath")"
-  rm -f "$outpath"
+  if [ -n "$keep" ]; then
+    mv -f "$outpath" "$keep"
+  else
+    rm -f "$outpath"
+  fi
+}
+
+# bench_same_bytes A B: prints "identical" when the two files hold the same
+# bytes, else "DIFFERENT" and the first difference.
+bench_same_bytes() {
+  local difference
+  if difference=$(cmp -- "$1" "$2" 2>&1); then
+    echo identical
+  else
+    echo "DIFFERENT (${difference##*: })"
+  fi
 }
 
 # bench_run_reference FOLDER: the same for the reference merger.

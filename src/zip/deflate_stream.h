@@ -29,15 +29,18 @@ class deflate_stream {
   static constexpr std::size_t threshold = 256 * 1024;
 
   // One piece in this many is compressed with the thorough codec
-  // (thorough_codec()), the others with the fast one. With libdeflate and
-  // ISA-L this makes the workbook of the "mixed" bench corpus 2.7% smaller
-  // for an eighth more CPU time in all; one piece in four would make it
-  // 3.4% smaller, but the time of a merge there follows the CPU time of
-  // both threads, and it is already the larger concern (bench/levels.sh
-  // gives the sizes and times of each codec). A fixed rhythm rather than one
+  // (thorough_codec()), the others with the fast one. One in two, measured
+  // on the bench corpora (sizes of the whole workbook, the reference's in
+  // brackets): with ISA-L and libdeflate, "mixed" 29.62 MB at one in five,
+  // 29.05 at one in three, 28.36 at one in two (31.42), "literals" 10.73,
+  // 10.37, 10.09 (10.39); with zlib alone "mixed" 31.73, 30.75, 29.52
+  // (31.42). The CPU time of the compression, from the table in
+  // deflate_codec.cc: 0.67 s for the 162 MB worksheet of "mixed" at one in
+  // five, 0.94 s at one in two; every piece thorough (26.29 MB) would take
+  // 1.39 s, more than the XML's own thread. A fixed rhythm rather than one
   // that follows the threads' load, so that the same files always give the
   // same workbook.
-  static constexpr std::size_t default_thorough_every = 5;
+  static constexpr std::size_t default_thorough_every = 2;
 
   // Compresses on `worker`, which must outlive the stream's jobs, with
   // `codec`, which must be available, and with the thorough codec for

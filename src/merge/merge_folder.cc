@@ -164,19 +164,29 @@ void read_csv_file(xlsx::sheet_writer sheet, const fs::path& path, std::string_v
 void remove_pending_temporary_file() noexcept { xlsx::remove_pending_temporary_file(); }
 
 std::string merge_folder(const std::string& csv_files_path, const merge_options& options) {
-  xlsx::workbook book;
   std::string outpath = options.output_path;
   if (outpath.empty()) {
     outpath = join_path(csv_files_path, output_file_name(local_time_now()) + ".xlsx");
   } else {
     check_output_path(outpath);
   }
-
   std::vector<fs::path> load_csv_files = list_folder(csv_files_path);
+  // The writer would refuse a workbook without worksheets as well; this says
+  // why in the user's terms, before any file is made for it.
+  bool any_csv_file = false;
+  for (const fs::path& entry : load_csv_files) {
+    if (file_split(utf8_from_path(entry.filename())).extension == ".csv") any_csv_file = true;
+  }
+  if (!any_csv_file) {
+    throw run_error("cannot save " + printable(outpath) +
+                    ": the folder holds no .csv file, and a workbook needs at least one worksheet");
+  }
+  // Its compressed parts wait beside the workbook-to-be, on the same disk.
+  xlsx::workbook book(path_from_utf8(outpath));
+
   progress_report progress(options.progress);
   progress.count(load_csv_files);
   read_buffers buffers;
-  bool any_csv_file = false;
   for (const fs::path& entry : load_csv_files) {
     std::string name = utf8_from_path(entry.filename());
     split_name split = file_split(name);
@@ -184,7 +194,6 @@ std::string merge_folder(const std::string& csv_files_path, const merge_options&
     // The worksheet comes first, so even a file that cannot be opened has
     // claimed its place (the attempt fails then anyway).
     const xlsx::sheet_writer sheet = book.add_worksheet(split.stem);
-    any_csv_file = true;
     // A name may hold a line break or bytes that are no UTF-8; messages
     // must stay one readable line.
     const std::string shown = printable(name);
@@ -195,12 +204,6 @@ std::string merge_folder(const std::string& csv_files_path, const merge_options&
   // The starting sheet was added first, so this removes it even when a file
   // named Sheet.csv has a worksheet with the same title.
   book.remove_worksheet("Sheet");
-  // The writer would refuse a workbook without worksheets as well; this says
-  // why in the user's terms.
-  if (!any_csv_file) {
-    throw run_error("cannot save " + printable(outpath) +
-                    ": the folder holds no .csv file, and a workbook needs at least one worksheet");
-  }
   progress.saving();
   book.save(path_from_utf8(outpath));
   return outpath;

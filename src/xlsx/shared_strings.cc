@@ -82,8 +82,9 @@ std::uint64_t hash_text(std::string_view text, const hash_key& key) {
   return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
 
-shared_strings::shared_strings(package::deflate_worker& worker, hash_key key)
-    : stream_(worker), key_(key), slots_(first_slots) {
+shared_strings::shared_strings(package::deflate_worker& worker, package::spill_file& spill,
+                               hash_key key)
+    : stream_(worker, spill), key_(key), slots_(first_slots) {
   // Pages of the reserve are not resident until texts fill them, and the
   // buffer never moves.
   bytes_.reserve(max_bytes);

@@ -21,10 +21,22 @@
 
 namespace xlsx {
 
+namespace {
+
+// Where the compressed parts of a workbook meant for `target` wait.
+std::filesystem::path spill_folder(const std::filesystem::path& target) {
+  if (target.empty()) {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    return error ? "." : folder;
+  }
+  return target.parent_path().empty() ? "." : target.parent_path();
+}
+
+}  // namespace
+
 struct workbook::impl {
-  explicit impl(const std::filesystem::path& target)
-      : spill(target.empty() ? target : target.parent_path().empty() ? "." : target.parent_path(),
-              target) {}
+  explicit impl(const std::filesystem::path& target) : spill(spill_folder(target), target) {}
 
   // Every compressed piece of the parts below, until the save copies them.
   package::spill_file spill;

@@ -102,16 +102,10 @@ void remove_pending_temporary_file() noexcept {
 
 spill_file::spill_file(const std::filesystem::path& folder, const std::filesystem::path& target)
     : target_(target) {
-  std::filesystem::path where = folder;
-  if (where.empty()) {
-    std::error_code error;
-    where = std::filesystem::temp_directory_path(error);
-    if (error) fail(error.value());
-  }
-  fd_ = open_unnamed(where);
+  fd_ = open_unnamed(folder);
   if (fd_ >= 0) return;
   if (!unnamed_unsupported(errno)) fail(errno);
-  fd_ = open_named(where);
+  fd_ = open_named(folder);
   if (fd_ < 0) fail(errno);
   // Open, it needs no name: without one, nothing can be left behind.
   remove_pending_temporary_file();

@@ -101,16 +101,10 @@ void remove_pending_temporary_file() noexcept {
 
 spill_file::spill_file(const std::filesystem::path& folder, const std::filesystem::path& target)
     : target_(target) {
-  std::filesystem::path where = folder;
-  if (where.empty()) {
-    std::error_code error;
-    where = std::filesystem::temp_directory_path(error);
-    if (error) fail(error.value());
-  }
   // Deleted by the system once closed, also when the process is killed.
   DWORD error = 0;
   HANDLE handle = create_unique(
-      where, L".~csvmerge-spill", GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+      folder, L".~csvmerge-spill", GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, error,
       [](const std::wstring&) {});
   if (handle == INVALID_HANDLE_VALUE) fail(error);

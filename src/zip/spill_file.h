@@ -17,11 +17,10 @@ namespace package {
 
 class spill_file {
  public:
-  // Creates the file in `folder`, which should be the workbook's, so that
-  // its pieces stay on the disk that will hold them and never in a
-  // temporary folder that lives in memory; the system's temporary folder
-  // when `folder` is empty. Throws run_error "cannot save TARGET: reason"
-  // on failure, naming `target`.
+  // Creates the file in `folder` ("." for the current one), which should be
+  // the workbook's, so that its pieces stay on the disk that will hold them
+  // and never in a temporary folder that lives in memory. Throws run_error
+  // "cannot save TARGET: reason" on failure, naming `target`.
   spill_file(const std::filesystem::path& folder, const std::filesystem::path& target);
   // Closes the file, which the system then deletes.
   ~spill_file();

@@ -55,7 +55,7 @@ TEST(SharedStrings, ProbingStopsNearTheHome) {
   std::string other = "other";
   while ((xlsx::hash_text(other, key) & mask) == home) other += '+';
 
-  package::spill_file spill({}, "spill");
+  package::spill_file spill(std::filesystem::temp_directory_path(), "spill");
   package::deflate_worker worker;
   shared_strings table(worker, spill, key);
   for (std::size_t i = 0; i < colliding.size(); ++i) {
@@ -80,7 +80,7 @@ TEST(SharedStrings, ProbingStopsNearTheHome) {
 
 // Growing keeps every text findable under its index.
 TEST(SharedStrings, GrowingKeepsEveryIndex) {
-  package::spill_file spill({}, "spill");
+  package::spill_file spill(std::filesystem::temp_directory_path(), "spill");
   package::deflate_worker worker;
   shared_strings table(worker, spill);
   const std::size_t count = shared_strings::first_slots * 4;

@@ -99,7 +99,7 @@ TEST(DeflateStream, PiecesJoinIntoThePart) {
     for (const part_case& c : part_cases()) {
       SCOPED_TRACE(std::string(package::codec_name(codec)) + ", thorough every " +
                    std::to_string(thorough_every) + ": " + c.name);
-      package::spill_file spill({}, "spill");
+      package::spill_file spill(std::filesystem::temp_directory_path(), "spill");
       package::deflate_worker worker;
       package::deflate_stream stream(worker, spill, codec, thorough_every);
       for (std::size_t at = 0; at < c.body.size(); at += c.step) {
@@ -135,7 +135,7 @@ TEST(DeflateStream, ThoroughPiecesKeepTheirRhythm) {
   const std::string tail = "</sheetData></worksheet>";
   for (std::size_t every : {std::size_t{1}, std::size_t{3}}) {
     SCOPED_TRACE(every);
-    package::spill_file spill({}, "spill");
+    package::spill_file spill(std::filesystem::temp_directory_path(), "spill");
     package::deflate_worker worker;
     package::deflate_stream stream(worker, spill, deflate_codec::zlib, every);
     for (std::size_t at = 0; at < body.size(); at += 1000) {
@@ -193,7 +193,7 @@ TEST(DeflateStream, WholeParts) {
 TEST(DeflateStream, MissingCodecFailsAtOnce) {
   for (deflate_codec codec : all_codecs) {
     SCOPED_TRACE(package::codec_name(codec));
-    package::spill_file spill({}, "spill");
+    package::spill_file spill(std::filesystem::temp_directory_path(), "spill");
     package::deflate_worker worker;
     if (package::codec_available(codec)) {
       EXPECT_NO_THROW(package::deflate_stream(worker, spill, codec));

@@ -41,7 +41,7 @@ std::string build(package::zip_limits limits) {
   for (const auto& s : samples()) {
     std::string storage;
     if (s.name == "dir/big.xml") {
-      package::spill_file spill({}, "spill");
+      package::spill_file spill(std::filesystem::temp_directory_path(), "spill");
       package::deflate_worker worker;
       package::deflate_stream stream(worker, spill);
       const std::string_view all = s.content;

@@ -385,13 +385,14 @@ void remove_pending_temporary_file() noexcept { xlsx::remove_pending_temporary_f
 std::string run_merge(const merge_request& request) {
   const merge_plan plan = plan_of(request, nullptr);
   check_output_is_no_input(plan.outpath, plan.inputs);
-  xlsx::workbook book;
+  if (plan.inputs.empty()) throw nothing_to_merge(plan);
+  // Its compressed parts wait beside the workbook-to-be, on the same disk.
+  xlsx::workbook book(path_from_utf8(plan.outpath));
   progress_report progress(request.options.progress);
   read_inputs<false>(book, plan.inputs, request.options, progress, nullptr);
   // The starting sheet was added first, so this removes it even when a file
   // named Sheet.csv has a worksheet with the same title.
   book.remove_worksheet("Sheet");
-  if (plan.inputs.empty()) throw nothing_to_merge(plan);
   progress.saving();
   book.save(path_from_utf8(plan.outpath));
   return plan.outpath;

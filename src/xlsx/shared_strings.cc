@@ -82,10 +82,11 @@ std::uint64_t hash_text(std::string_view text, const hash_key& key) {
   return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
 
-shared_strings::shared_strings(package::deflate_worker& worker, hash_key key)
+shared_strings::shared_strings(package::deflate_worker& worker, package::spill_file& spill,
+                               hash_key key)
     // The table is written once and holds at most max_bytes of texts, so
     // every piece goes through the thorough codec at little cost.
-    : stream_(worker, package::thorough_codec(), 0), key_(key), slots_(first_slots) {
+    : stream_(worker, spill, package::thorough_codec(), 0), key_(key), slots_(first_slots) {
   // Pages of the reserve are not resident until texts fill them, and the
   // buffer never moves.
   bytes_.reserve(max_bytes);

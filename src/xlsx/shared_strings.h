@@ -54,7 +54,9 @@ class shared_strings {
   // The size of the empty table.
   static constexpr std::size_t first_slots = 4096;
 
-  explicit shared_strings(package::deflate_worker& worker, hash_key key = random_hash_key());
+  // `worker` and `spill` must outlive the table.
+  shared_strings(package::deflate_worker& worker, package::spill_file& spill,
+                 hash_key key = random_hash_key());
 
   // The index of `utf8`, adding it to the part when it is new and the table
   // has room; nullopt when it is new and the table is full or has no free

@@ -1,5 +1,6 @@
 // The workbook: an ordered list of worksheets, each holding its rows as
-// compressed XML, and the packager that writes them all out at save time.
+// compressed XML in the spill file, and the packager that copies them all
+// into the workbook file at save time.
 #include "xlsx/workbook.h"
 
 #include <cassert>
@@ -15,15 +16,34 @@
 #include "zip/deflate_stream.h"
 #include "zip/deflate_worker.h"
 #include "zip/output_file.h"
+#include "zip/spill_file.h"
 #include "zip/zip_writer.h"
 
 namespace xlsx {
 
+namespace {
+
+// Where the compressed parts of a workbook meant for `target` wait.
+std::filesystem::path spill_folder(const std::filesystem::path& target) {
+  if (target.empty()) {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    return error ? "." : folder;
+  }
+  return target.parent_path().empty() ? "." : target.parent_path();
+}
+
+}  // namespace
+
 struct workbook::impl {
+  explicit impl(const std::filesystem::path& target) : spill(spill_folder(target), target) {}
+
+  // Every compressed piece of the parts below, until the save copies them.
+  package::spill_file spill;
   // The worker's jobs write into the streams of the parts below, so the
   // destructor stops it before they go.
   std::unique_ptr<package::deflate_worker> worker = std::make_unique<package::deflate_worker>();
-  shared_strings strings{*worker};
+  shared_strings strings{*worker, spill};
   std::vector<std::unique_ptr<worksheet>> sheets;
   // title_key of every title in use. "History" counts as used from the
   // start: the spreadsheet application reserves it, and some readers refuse
@@ -55,7 +75,8 @@ status sheet_writer::add_boolean(bool value) { return sheet_->add_boolean(value)
 status sheet_writer::add_text(std::string_view utf8) { return sheet_->add_text(utf8); }
 void sheet_writer::end_row() { sheet_->end_row(); }
 
-workbook::workbook() : impl_(std::make_unique<impl>()) {
+workbook::workbook(const std::filesystem::path& target)
+    : impl_(std::make_unique<impl>(target)) {
   impl_->starting = add_worksheet("Sheet").sheet_;
 }
 
@@ -84,7 +105,8 @@ sheet_writer workbook::add_worksheet(std::string_view title) {
   if (!impl_->sheets.empty()) impl_->sheets.back()->suspend();
   impl_->keys.insert(key);
   impl_->sheets.push_back(
-      std::make_unique<worksheet>(chosen, std::move(key), impl_->strings, *impl_->worker));
+      std::make_unique<worksheet>(chosen, std::move(key), impl_->strings, *impl_->worker,
+                                  impl_->spill));
   return sheet_writer(*impl_->sheets.back());
 }
 

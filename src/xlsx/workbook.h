@@ -1,10 +1,11 @@
 // A streaming writer of Office Open XML spreadsheet workbooks (.xlsx).
 //
 // Rows go to the worksheet whose writer add_worksheet handed out, and are
-// deflated as they come, on a second thread, so until the save only
-// compressed XML is held. A sheet's first rows wait in its buffer until the
-// column widths are fitted to them. Nothing touches the disk before save();
-// a workbook dropped unsaved leaves no trace.
+// deflated as they come, on a second thread, into an unnamed temporary file
+// (spill_file.h), so memory does not grow with the workbook. A sheet's first
+// rows wait in its buffer until the column widths are fitted to them.
+// Nothing shows in any folder before save(); a workbook dropped unsaved, or
+// a process killed at any moment before save(), leaves no trace.
 #pragma once
 
 #include <filesystem>
@@ -58,8 +59,11 @@ class sheet_writer {
 
 class workbook {
  public:
-  // A new workbook holds the starting sheet, titled "Sheet".
-  workbook();
+  // A new workbook holds the starting sheet, titled "Sheet". Its compressed
+  // parts wait in the folder of `target`, the path it is meant to be saved
+  // to (in the system's temporary folder when `target` is empty). Throws
+  // run_error "cannot save TARGET: reason" when no file can be made there.
+  explicit workbook(const std::filesystem::path& target = {});
   ~workbook();
   workbook(const workbook&) = delete;
   workbook& operator=(const workbook&) = delete;

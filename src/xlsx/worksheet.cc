@@ -88,8 +88,8 @@ std::size_t column_letters(std::uint32_t column, char* out) {
 }
 
 worksheet::worksheet(std::string title, std::string key, shared_strings& strings,
-                     package::deflate_worker& worker)
-    : title_(std::move(title)), key_(std::move(key)), strings_(strings), stream_(worker) {}
+                     package::deflate_worker& worker, package::spill_file& spill)
+    : title_(std::move(title)), key_(std::move(key)), strings_(strings), stream_(worker, spill) {}
 
 void worksheet::end_measuring() {
   std::string head(sheet_head);

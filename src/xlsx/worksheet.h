@@ -46,9 +46,10 @@ class worksheet {
   // costs no memory and, past them, no time.
   static constexpr std::uint32_t measured_rows = 1000;
 
-  // Texts go to `strings` while it has room; both it and `worker` must
+  // Texts go to `strings` while it has room; it, `worker` and `spill` must
   // outlive the worksheet.
-  worksheet(std::string title, std::string key, shared_strings& strings, package::deflate_worker& worker);
+  worksheet(std::string title, std::string key, shared_strings& strings,
+            package::deflate_worker& worker, package::spill_file& spill);
 
   const std::string& title() const { return title_; }
   const std::string& key() const { return key_; }  // title_key(title)

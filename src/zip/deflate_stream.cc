@@ -1,6 +1,5 @@
 #include "zip/deflate_stream.h"
 
-#include <cstring>
 #include <string>
 
 #include "run_error.h"
@@ -20,9 +19,9 @@ deflater& thread_deflater(deflate_codec codec) {
 
 }  // namespace
 
-deflate_stream::deflate_stream(deflate_worker& worker, deflate_codec codec,
+deflate_stream::deflate_stream(deflate_worker& worker, spill_file& spill, deflate_codec codec,
                                std::size_t thorough_every)
-    : worker_(worker), codec_(codec), thorough_every_(thorough_every) {
+    : worker_(worker), spill_(spill), codec_(codec), thorough_every_(thorough_every) {
   // Fails here rather than on the worker.
   if (!codec_available(codec)) {
     throw run_error(std::string("this build cannot compress with ") + codec_name(codec));
@@ -50,9 +49,8 @@ void deflate_stream::submit(std::string data) {
   piece& p = pieces_.emplace_back();
   worker_.submit([this, &p, codec, data = std::move(data)]() mutable {
     const std::string_view out = thread_deflater(codec).compress(data, false);
+    p.offset = spill_.append(out);
     p.size = out.size();
-    p.data = std::make_unique_for_overwrite<char[]>(p.size);
-    std::memcpy(p.data.get(), out.data(), p.size);
     p.crc32 = crc32_of(data);
     p.raw_size = data.size();
     worker_.give_back(std::move(data));
@@ -68,12 +66,17 @@ zip_entry_data deflate_stream::finished_with(std::string_view tail,
                                              std::string& tail_storage) const {
   tail_storage = thread_deflater(codec_).compress(tail, true);
   zip_entry_data d;
-  d.pieces.reserve(pieces_.size() + 1);
+  d.spill = &spill_;
   for (const piece& p : pieces_) {
     d.crc32 = crc32_joined(d.crc32, p.crc32, p.raw_size);
     d.size += p.raw_size;
     d.compressed_size += p.size;
-    d.pieces.emplace_back(p.data.get(), p.size);
+    // Pieces that follow each other in the file are copied as one.
+    if (!d.spilled.empty() && d.spilled.back().offset + d.spilled.back().size == p.offset) {
+      d.spilled.back().size += p.size;
+    } else {
+      d.spilled.push_back({p.offset, p.size});
+    }
   }
   d.crc32 = crc32_of(tail, d.crc32);
   d.size += tail.size();

@@ -1,8 +1,9 @@
-// Raw deflate of a part that grows piece by piece, holding only the
-// compressed bytes. The caller fills a buffer with XML; each full buffer
-// becomes one piece, compressed on its own and ended on a byte boundary
-// without a final block, so the pieces simply follow each other in the
-// part's deflate stream. Pieces do not depend on each other, so the
+// Raw deflate of a part that grows piece by piece, holding nothing of it in
+// memory but the buffer being filled: each compressed piece goes to the
+// spill file as soon as it is made. The caller fills a buffer with XML; each
+// full buffer becomes one piece, compressed on its own and ended on a byte
+// boundary without a final block, so the pieces simply follow each other in
+// the part's deflate stream, wherever they lie in the spill file. Pieces do not depend on each other, so the
 // workbook's deflate_worker and, when it falls behind, the caller's own
 // thread compress them side by side. The last block, marked final, comes
 // from finished_with() at save time.
@@ -18,6 +19,7 @@
 
 #include "zip/deflate_codec.h"
 #include "zip/deflate_worker.h"
+#include "zip/spill_file.h"
 #include "zip/zip_writer.h"
 
 namespace package {
@@ -42,11 +44,12 @@ class deflate_stream {
   // same workbook.
   static constexpr std::size_t default_thorough_every = 2;
 
-  // Compresses on `worker`, which must outlive the stream's jobs, with
-  // `codec`, which must be available, and with the thorough codec for
-  // every `thorough_every`th piece (never when 0).
-  explicit deflate_stream(deflate_worker& worker, deflate_codec codec = preferred_codec(),
-                          std::size_t thorough_every = default_thorough_every);
+  // Compresses on `worker` into `spill`, both of which must outlive the
+  // stream's jobs, with `codec`, which must be available, and with the
+  // thorough codec for every `thorough_every`th piece (never when 0).
+  deflate_stream(deflate_worker& worker, spill_file& spill,
+                 deflate_codec codec = preferred_codec(),
+                 std::size_t thorough_every = default_thorough_every);
   ~deflate_stream();
   deflate_stream(const deflate_stream&) = delete;
   deflate_stream& operator=(const deflate_stream&) = delete;
@@ -61,14 +64,15 @@ class deflate_stream {
   // stays open: more may be appended later.
   void suspend();
 
-  // The entry data of the part followed by `tail`, with the final block
-  // written into `tail_storage`. Requires a suspended stream and an idle
-  // worker; leaves the stream unchanged, so a save can be repeated.
+  // The entry data of the part followed by `tail`: the pieces' ranges of
+  // the spill file, then the final block, written into `tail_storage`.
+  // Requires a suspended stream and an idle worker; leaves the stream
+  // unchanged, so a save can be repeated.
   zip_entry_data finished_with(std::string_view tail, std::string& tail_storage) const;
 
  private:
   struct piece {
-    std::unique_ptr<char[]> data;  // compressed, exactly `size` bytes
+    std::uint64_t offset = 0;  // of the compressed bytes in the spill file
     std::size_t size = 0;
     std::uint32_t crc32 = 0;       // of the uncompressed bytes
     std::uint64_t raw_size = 0;
@@ -82,6 +86,7 @@ class deflate_stream {
   deflate_codec piece_codec(std::size_t index) const;
 
   deflate_worker& worker_;
+  spill_file& spill_;
   deflate_codec codec_;
   std::size_t thorough_every_;
   std::string pending_;

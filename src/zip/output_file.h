@@ -1,7 +1,10 @@
-// The workbook file being saved: a temporary file beside the target,
-// renamed over it once complete. All calls to the operating system live in
-// output_file_posix.cc and output_file_windows.cc, one of which the build
-// compiles.
+// The workbook file being saved: a temporary file beside the target that
+// takes the target's place once complete. On Linux it has no name until
+// then (a kill leaves nothing behind); where the file system cannot make an
+// unnamed file, and on other POSIX systems, it is the hidden
+// ".~csvmerge-XXXXXX". On Windows it is marked for deletion until the
+// rename. All calls to the operating system live in output_file_posix.cc
+// and output_file_windows.cc, one of which the build compiles.
 #pragma once
 
 #include <filesystem>
@@ -14,8 +17,8 @@ namespace package {
 
 class output_file final : public byte_sink {
  public:
-  // Creates the temporary file ".~csvmerge-XXXXXX" in the target's folder.
-  // Throws run_error naming `target` on failure.
+  // Creates the temporary file in the target's folder. Throws run_error
+  // naming `target` on failure.
   explicit output_file(const std::filesystem::path& target);
   // Unless committed: closes and removes the temporary file.
   ~output_file();
@@ -38,10 +41,12 @@ class output_file final : public byte_sink {
     }
     buffer_ += data;
   }
+  void write_from(const spill_file& file, std::uint64_t offset, std::uint64_t size) override;
 
-  // Writes out the buffer, flushes the file to disk, closes it, renames it
-  // over the target and flushes the folder. Throws run_error on failure,
-  // and the destructor then removes the temporary file.
+  // Writes out the buffer, flushes the file to disk, gives it the target's
+  // name (replacing what was there), closes it and flushes the folder.
+  // Throws run_error on failure, and the destructor then removes the
+  // temporary file.
   void commit();
 
  private:
@@ -51,11 +56,12 @@ class output_file final : public byte_sink {
   std::filesystem::path target_;
   std::filesystem::path folder_;
   int fd_ = -1;
+  bool unnamed_ = false;  // has no name in the folder until commit()
   std::string buffer_;
 };
 
-// Async-signal-safe: removes the temporary file of a save under way, if any.
-// For an interrupt handler that ends the program at once.
+// Async-signal-safe: removes the named temporary file of a save under way,
+// if any. For an interrupt handler that ends the program at once.
 void remove_pending_temporary_file() noexcept;
 
 }  // namespace package

@@ -1,8 +1,10 @@
-// Windows implementation of output_file (output_file_posix.cc is the POSIX one).
-// Every path reaches the system as UTF-16. The temporary file is opened with
-// FILE_SHARE_DELETE so that the console control handler, which runs on a
-// thread of its own, can delete it while it is still open: it then vanishes
-// when the ending process closes the handle.
+// Windows implementation of output_file and spill_file (output_file_posix.cc
+// is the POSIX one). Every path reaches the system as UTF-16. Both files are
+// marked for deletion from the moment they exist, so that a process ended
+// in any way leaves neither behind: the spill file for good, the output
+// file until the mark is cleared just before its rename. The output file is
+// opened with FILE_SHARE_DELETE so that the console control handler, which
+// runs on a thread of its own, can delete it in that last moment too.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -25,6 +27,40 @@ wchar_t pending_path[32768];
 volatile LONG pending = 0;
 
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+// Marks the open file `handle` to be deleted when its last handle closes,
+// or clears the mark.
+bool mark_for_deletion(HANDLE handle, bool mark) {
+  FILE_DISPOSITION_INFO info{};
+  info.DeleteFile = mark ? TRUE : FALSE;
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &info, sizeof info) != 0;
+}
+
+// Creates a new file in `folder` with a name unlike any other's, trying a
+// few when the first is taken: "PREFIX-PROCESS-TICKS". The caller is told
+// the name through `before_create` just before each try.
+template <typename before_create>
+HANDLE create_unique(const std::filesystem::path& folder, const wchar_t* prefix, DWORD access,
+                     DWORD share, DWORD flags, DWORD& error, before_create&& before) {
+  for (DWORD attempt = 0;; ++attempt) {
+    wchar_t unique[48];
+    std::swprintf(unique, std::size(unique), L"%ls-%lx-%lx", prefix,
+                  static_cast<unsigned long>(GetCurrentProcessId()),
+                  static_cast<unsigned long>(GetTickCount() + attempt));
+    const std::wstring name = (folder / unique).native();
+    if (name.size() >= std::size(pending_path)) {
+      error = ERROR_FILENAME_EXCED_RANGE;
+      return INVALID_HANDLE_VALUE;
+    }
+    before(name);
+    HANDLE handle = CreateFileW(name.c_str(), access, share, nullptr, CREATE_NEW, flags, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return handle;
+    error = GetLastError();
+    if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100) {
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+}
 
 // The system's text for an error, on one line.
 std::string system_message(DWORD error) {
@@ -63,33 +99,83 @@ void remove_pending_temporary_file() noexcept {
   if (InterlockedExchange(&pending, 0)) DeleteFileW(pending_path);
 }
 
+spill_file::spill_file(const std::filesystem::path& folder, const std::filesystem::path& target)
+    : target_(target) {
+  // Deleted by the system once closed, also when the process is killed.
+  DWORD error = 0;
+  HANDLE handle = create_unique(
+      folder, L".~csvmerge-spill", GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, error,
+      [](const std::wstring&) {});
+  if (handle == INVALID_HANDLE_VALUE) fail(error);
+  handle_ = handle;
+}
+
+spill_file::~spill_file() {
+  if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+// `error` is a Windows system error code here.
+void spill_file::fail(long error) const { throw_save_error(target_, static_cast<DWORD>(error), false); }
+
+std::uint64_t spill_file::append(std::string_view data) {
+  const std::uint64_t offset = end_.fetch_add(data.size());
+  std::uint64_t at = offset;
+  while (!data.empty()) {
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD n = 0;
+    const DWORD chunk = data.size() < (1u << 30) ? static_cast<DWORD>(data.size()) : (1u << 30);
+    if (!WriteFile(static_cast<HANDLE>(handle_), data.data(), chunk, &n, &where)) {
+      fail(static_cast<long>(GetLastError()));
+    }
+    data.remove_prefix(n);
+    at += n;
+  }
+  return offset;
+}
+
+void spill_file::read(std::uint64_t offset, char* out, std::size_t size) const {
+  while (size != 0) {
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(offset);
+    where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD n = 0;
+    const DWORD chunk = size < (1u << 30) ? static_cast<DWORD>(size) : (1u << 30);
+    if (!ReadFile(static_cast<HANDLE>(handle_), out, chunk, &n, &where)) {
+      fail(static_cast<long>(GetLastError()));
+    }
+    if (n == 0) fail(ERROR_HANDLE_EOF);
+    out += n;
+    size -= n;
+    offset += n;
+  }
+}
+
 output_file::output_file(const std::filesystem::path& target)
     : target_(target), folder_(target.parent_path()) {
   if (folder_.empty()) folder_ = L".";
   // CREATE_NEW fails on a name in use, so another process's file is never
-  // taken; a few tries with other names find a free one.
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  std::wstring name;
-  for (DWORD attempt = 0; handle == INVALID_HANDLE_VALUE; ++attempt) {
-    wchar_t unique[32];
-    std::swprintf(unique, std::size(unique), L".~csvmerge-%lx-%lx",
-                  static_cast<unsigned long>(GetCurrentProcessId()),
-                  static_cast<unsigned long>(GetTickCount() + attempt));
-    name = (folder_ / unique).native();
-    if (name.size() >= std::size(pending_path)) fail(ERROR_FILENAME_EXCED_RANGE);
-    // Marked pending before it exists: a console event that lands after the
-    // file is created, but before CreateFileW has returned, must remove it.
-    wmemcpy(pending_path, name.c_str(), name.size() + 1);
-    InterlockedExchange(&pending, 1);
-    handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      DWORD error = GetLastError();
-      InterlockedExchange(&pending, 0);
-      if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100) {
-        fail(static_cast<int>(error));
-      }
-    }
+  // taken. Marked pending before it exists: a console event that lands
+  // after the file is created, but before CreateFileW has returned, must
+  // remove it.
+  DWORD error = 0;
+  HANDLE handle = create_unique(folder_, L".~csvmerge", GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+                                FILE_ATTRIBUTE_NORMAL, error, [](const std::wstring& name) {
+                                  wmemcpy(pending_path, name.c_str(), name.size() + 1);
+                                  InterlockedExchange(&pending, 1);
+                                });
+  if (handle == INVALID_HANDLE_VALUE) {
+    InterlockedExchange(&pending, 0);
+    fail(static_cast<int>(error));
+  }
+  // A kill, which runs no handler, still leaves nothing behind.
+  if (!mark_for_deletion(handle, true)) {
+    error = GetLastError();
+    CloseHandle(handle);
+    remove_pending_temporary_file();
+    fail(static_cast<int>(error));
   }
   fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (fd_ < 0) {
@@ -104,6 +190,10 @@ output_file::output_file(const std::filesystem::path& target)
 output_file::~output_file() {
   if (fd_ >= 0) _close(fd_);
   remove_pending_temporary_file();
+}
+
+void output_file::write_from(const spill_file& file, std::uint64_t offset, std::uint64_t size) {
+  byte_sink::write_from(file, offset, size);
 }
 
 // `error` is a Windows system error code here.
@@ -125,6 +215,9 @@ void output_file::commit() {
   write_through(buffer_.data(), buffer_.size());
   buffer_.clear();
   if (!FlushFileBuffers(handle_of(fd_))) fail(static_cast<int>(GetLastError()));
+  // Kept from here on, unless the rename below fails: then the destructor
+  // deletes it by its name.
+  if (!mark_for_deletion(handle_of(fd_), false)) fail(static_cast<int>(GetLastError()));
   const int fd = fd_;
   fd_ = -1;
   if (_close(fd) != 0) fail(ERROR_WRITE_FAULT);

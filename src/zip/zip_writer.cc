@@ -4,7 +4,22 @@
 // central directory record. All numbers are little-endian.
 #include "zip/zip_writer.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace package {
+
+void byte_sink::write_from(const spill_file& file, std::uint64_t offset, std::uint64_t size) {
+  constexpr std::size_t chunk = 256 * 1024;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(chunk);
+  while (size != 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, chunk));
+    file.read(offset, buffer.get(), n);
+    write(std::string_view(buffer.get(), n));
+    offset += n;
+    size -= n;
+  }
+}
 
 namespace {
 
@@ -68,6 +83,10 @@ void zip_writer::add_entry(std::string_view name, const zip_entry_data& data) {
     put64(h, data.compressed_size);
   }
   put(h);
+  for (const file_range& r : data.spilled) {
+    out_.write_from(*data.spill, r.offset, r.size);
+    offset_ += r.size;
+  }
   for (std::string_view piece : data.pieces) {
     out_.write(piece);
     offset_ += piece.size();

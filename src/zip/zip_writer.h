@@ -1,6 +1,7 @@
 // The zip container of the package: stored entries whose data arrives
 // already raw-deflated, so every size and CRC is known before an entry is
-// written and no data descriptors are needed.
+// written and no data descriptors are needed. An entry's data may lie partly
+// in a spill file, from which it is copied.
 #pragma once
 
 #include <cstdint>
@@ -8,22 +9,36 @@
 #include <string_view>
 #include <vector>
 
+#include "zip/spill_file.h"
+
 namespace package {
 
-// Where the archive's bytes go. write() throws run_error on failure.
+// Where the archive's bytes go. Both calls throw run_error on failure.
 class byte_sink {
  public:
   virtual void write(std::string_view data) = 0;
+  // Writes `size` bytes of `file` from `offset` on. By default through
+  // write(), a bounded buffer at a time; a sink may copy faster.
+  virtual void write_from(const spill_file& file, std::uint64_t offset, std::uint64_t size);
 
  protected:
   ~byte_sink() = default;
 };
 
-// One entry's data: a complete raw deflate stream, possibly in pieces.
+// A run of bytes in a spill file.
+struct file_range {
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+};
+
+// One entry's data: a complete raw deflate stream, possibly in pieces: the
+// ranges `spilled` of `spill` first, then `pieces`.
 struct zip_entry_data {
   std::uint32_t crc32 = 0;            // of the uncompressed bytes
   std::uint64_t size = 0;             // uncompressed
-  std::uint64_t compressed_size = 0;  // the sum of the pieces' sizes
+  std::uint64_t compressed_size = 0;  // the sum of the ranges' and pieces' sizes
+  const spill_file* spill = nullptr;  // required when `spilled` is not empty
+  std::vector<file_range> spilled;
   std::vector<std::string_view> pieces;
 };
 

@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <regex>
+#include <string>
 
 #include "dialogue_texts.h"
+#include "package_reader.h"
 #include "tool_runner.h"
 #include "xlsx_reader.h"
 
@@ -98,6 +101,31 @@ TEST(CommandLine, OutputReplacesAnExistingFile) {
     EXPECT_EQ(scratch_folder::names_in(dir.path() / "out"), (std::vector<std::string>{"report.xlsx"}));
     EXPECT_EQ(scratch_folder::names_in(dir.path() / "in"), (std::vector<std::string>{"a.csv"}));
   }
+}
+
+// The same folder gives the same bytes, however the two threads shared the
+// compression and in whatever order the pieces reached the disk: a folder
+// of many pieces, of numbers and of texts that fill the shared strings.
+TEST(CommandLine, SameFolderSameBytes) {
+  scratch_folder dir("cli-same");
+  std::mt19937 random(7);
+  for (int file = 0; file < 3; ++file) {
+    std::string csv;
+    for (int row = 0; row < 60000; ++row) {
+      csv += std::to_string(random() % 100000) + "," + std::to_string(random() % 1000) + ".25,";
+      for (int i = 0; i < 12; ++i) csv += static_cast<char>('a' + random() % 26);
+      csv += row % 3 == 0 ? ",repeated\n" : ",True\n";
+    }
+    dir.write("in/" + std::to_string(file) + ".csv", csv);
+  }
+  dir.write("out/kept", "");  // the folder for the workbooks
+  for (const char* name : {"out/1.xlsx", "out/2.xlsx"}) {
+    const auto run = run_tool(dir.path(), "", {"-o", name, "in"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+  }
+  const std::string first = xlsx_test::read_file(dir.path() / "out/1.xlsx");
+  ASSERT_GT(first.size(), 2u << 20) << "too small for many pieces";
+  EXPECT_TRUE(first == xlsx_test::read_file(dir.path() / "out/2.xlsx"));
 }
 
 TEST(CommandLine, OutputThatCannotBeSavedTo) {

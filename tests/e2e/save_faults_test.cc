@@ -1,14 +1,17 @@
 // The built tool when the file system fails it: every write of the save
 // failing in turn, a folder that its user cannot write, the workbook's name
 // taken by a folder, a CSV file that vanishes before it is opened or is cut
-// short while it is read. Each attempt must end with exactly one ERROR line
+// short while it is read; and the tool killed at any moment of a merge. Each attempt must end with exactly one ERROR line
 // and the folder exactly as it was, or with one complete workbook beside the
 // files and no ERROR line.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -372,6 +375,76 @@ TEST(SaveFaults, CsvFileCutShortWhileItIsRead) {
   if (last.count(2)) {
     EXPECT_TRUE(("row" + number).starts_with(last.at(2).value)) << last.at(2).value;
   }
+}
+
+// Starts the built tool on the command line, merging `folder` quietly,
+// with nothing to read and its output dropped. Returns its process id.
+pid_t start_tool(const fs::path& folder) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl(CSVMERGE_EXE, CSVMERGE_EXE, "-q", folder.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// Killed outright at any moment (while it reads, while it compresses, while
+// it saves), the tool runs no code of its own: the folder must hold what it
+// held before, or that and one complete workbook when the kill came after
+// the save.
+TEST(SaveFaults, KilledAtAnyMoment) {
+  scratch_folder dir("killed");
+  for (std::uint32_t i = 0; i < 3; ++i) dir.write("f" + std::to_string(i) + ".csv", random_rows(120000, i));
+  const folder_state before = state_of(dir.path());
+
+  // How long a whole merge takes, to spread the kills over it.
+  const auto start = std::chrono::steady_clock::now();
+  int status = 0;
+  ASSERT_EQ(waitpid(start_tool(dir.path()), &status, 0) > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+            0);
+  const auto whole = std::chrono::steady_clock::now() - start;
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    if (e.path().extension() == ".xlsx") fs::remove(e.path());
+  }
+  ASSERT_EQ(state_of(dir.path()), before);
+
+  // Twenty moments across the merge, closer together towards its end, where
+  // the save is.
+  std::vector<std::chrono::steady_clock::duration> moments;
+  for (int k = 0; k < 20; ++k) moments.push_back(whole * (k < 15 ? k : 75 + 2 * (k - 15)) / 100);
+  int killed = 0;
+  for (const auto moment : moments) {
+    SCOPED_TRACE("killed after " +
+                 std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(moment).count()) +
+                 " ms of " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(whole).count()));
+    const pid_t pid = start_tool(dir.path());
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(moment);
+    kill(pid, SIGKILL);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    folder_state after = state_of(dir.path());
+    if (WIFSIGNALED(status)) {
+      ++killed;
+    } else {
+      // Done before the kill: the workbook is the one new entry, and whole.
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      std::string workbook;
+      for (const auto& [name, what] : after) {
+        if (name.ends_with(".xlsx")) workbook = name;
+      }
+      ASSERT_FALSE(workbook.empty());
+      EXPECT_EQ(test_support::read_xlsx((dir.path() / workbook).string()).sheets.size(), 3u);
+      fs::remove(dir.path() / workbook);
+      after.erase(workbook);
+    }
+    EXPECT_EQ(after, before) << "before:\n" << show(before) << "after:\n" << show(after);
+  }
+  // Most kills landed while the merge was under way.
+  EXPECT_GE(killed, 15);
 }
 
 }  // namespace

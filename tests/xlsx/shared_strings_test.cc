@@ -12,6 +12,7 @@
 
 #include "xlsx/xml_text.h"
 #include "zip/deflate_worker.h"
+#include "zip/spill_file.h"
 
 namespace {
 
@@ -54,8 +55,9 @@ TEST(SharedStrings, ProbingStopsNearTheHome) {
   std::string other = "other";
   while ((xlsx::hash_text(other, key) & mask) == home) other += '+';
 
+  package::spill_file spill(std::filesystem::temp_directory_path(), "spill");
   package::deflate_worker worker;
-  shared_strings table(worker, key);
+  shared_strings table(worker, spill, key);
   for (std::size_t i = 0; i < colliding.size(); ++i) {
     SCOPED_TRACE(colliding[i]);
     const std::optional<std::uint32_t> index = index_of(table, colliding[i]);
@@ -78,8 +80,9 @@ TEST(SharedStrings, ProbingStopsNearTheHome) {
 
 // Growing keeps every text findable under its index.
 TEST(SharedStrings, GrowingKeepsEveryIndex) {
+  package::spill_file spill(std::filesystem::temp_directory_path(), "spill");
   package::deflate_worker worker;
-  shared_strings table(worker);
+  shared_strings table(worker, spill);
   const std::size_t count = shared_strings::first_slots * 4;
   const auto text = [](std::size_t i) {
     std::string t = "t";

@@ -52,8 +52,15 @@ std::string inflate_raw(const std::string& compressed, std::size_t expected_size
   return out;
 }
 
+// The entry's compressed bytes: its ranges of the spill file, then the
+// pieces in memory.
 std::string joined(const package::zip_entry_data& d) {
   std::string all;
+  for (const package::file_range& r : d.spilled) {
+    std::string bytes(r.size, '\0');
+    d.spill->read(r.offset, bytes.data(), bytes.size());
+    all += bytes;
+  }
   for (std::string_view p : d.pieces) all += p;
   return all;
 }
@@ -92,8 +99,9 @@ TEST(DeflateStream, PiecesJoinIntoThePart) {
     for (const part_case& c : part_cases()) {
       SCOPED_TRACE(std::string(package::codec_name(codec)) + ", thorough every " +
                    std::to_string(thorough_every) + ": " + c.name);
+      package::spill_file spill(std::filesystem::temp_directory_path(), "spill");
       package::deflate_worker worker;
-      package::deflate_stream stream(worker, codec, thorough_every);
+      package::deflate_stream stream(worker, spill, codec, thorough_every);
       for (std::size_t at = 0; at < c.body.size(); at += c.step) {
         stream.buffer() += std::string_view(c.body).substr(at, c.step);
         stream.written();
@@ -127,8 +135,9 @@ TEST(DeflateStream, ThoroughPiecesKeepTheirRhythm) {
   const std::string tail = "</sheetData></worksheet>";
   for (std::size_t every : {std::size_t{1}, std::size_t{3}}) {
     SCOPED_TRACE(every);
+    package::spill_file spill(std::filesystem::temp_directory_path(), "spill");
     package::deflate_worker worker;
-    package::deflate_stream stream(worker, deflate_codec::zlib, every);
+    package::deflate_stream stream(worker, spill, deflate_codec::zlib, every);
     for (std::size_t at = 0; at < body.size(); at += 1000) {
       stream.buffer() += std::string_view(body).substr(at, 1000);
       stream.written();
@@ -184,11 +193,12 @@ TEST(DeflateStream, WholeParts) {
 TEST(DeflateStream, MissingCodecFailsAtOnce) {
   for (deflate_codec codec : all_codecs) {
     SCOPED_TRACE(package::codec_name(codec));
+    package::spill_file spill(std::filesystem::temp_directory_path(), "spill");
     package::deflate_worker worker;
     if (package::codec_available(codec)) {
-      EXPECT_NO_THROW(package::deflate_stream(worker, codec));
+      EXPECT_NO_THROW(package::deflate_stream(worker, spill, codec));
     } else {
-      EXPECT_THROW(package::deflate_stream(worker, codec), run_error);
+      EXPECT_THROW(package::deflate_stream(worker, spill, codec), run_error);
       EXPECT_THROW(package::make_deflater(codec), run_error);
     }
   }

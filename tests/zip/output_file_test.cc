@@ -1,37 +1,116 @@
-// The output file: written to a hidden temporary file beside the target,
-// renamed over it once committed, and removed at once by an interrupt.
+// The output file: written to a temporary file beside the target that has no
+// name until it is committed, then takes the target's place. The spill
+// file: pieces appended from several threads, read back where they went,
+// and nothing of it in any folder.
 #include "zip/output_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "error_text.h"
 #include "package_reader.h"
+#include "zip/spill_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using xlsx_test::temporary_folder;
 
-// What an interrupt handler does in the middle of a save: the temporary
-// file goes at once, and the interrupted save then cleans up quietly.
-TEST(OutputFile, PendingTemporaryFileRemoved) {
+// Nothing shows in the folder while the file is written, so neither an
+// interrupt nor a kill can leave anything there; dropped uncommitted, it is
+// gone.
+TEST(OutputFile, NothingShowsBeforeTheCommit) {
   temporary_folder folder;
   const fs::path target = folder.path() / "out.xlsx";
   {
     package::output_file file(target);
-    file.write("some bytes");
-    const auto names = folder.names();
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(names[0].rfind(".~csvmerge-", 0), 0u) << names[0];
-    package::remove_pending_temporary_file();
-    EXPECT_TRUE(folder.names().empty());
-    package::remove_pending_temporary_file();  // nothing pending any more
+    file.write(std::string(package::output_file::buffer_size * 2 + 5, 'x'));
+    EXPECT_EQ(folder.names(), std::vector<std::string>{});
+    package::remove_pending_temporary_file();  // what an interrupt does: nothing to remove
+    EXPECT_EQ(folder.names(), std::vector<std::string>{});
   }
-  EXPECT_TRUE(folder.names().empty());
+  EXPECT_EQ(folder.names(), std::vector<std::string>{});
+}
+
+// An existing file is replaced whole, and no other name is left.
+TEST(OutputFile, CommitReplacesAnExistingFile) {
+  temporary_folder folder;
+  const fs::path target = folder.path() / "out.xlsx";
+  std::ofstream(target, std::ios::binary) << "the old workbook";
+  {
+    package::output_file file(target);
+    file.write("new");
+    EXPECT_EQ(xlsx_test::read_file(target), "the old workbook");
+    file.commit();
+  }
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"out.xlsx"});
+  EXPECT_EQ(xlsx_test::read_file(target), "new");
+}
+
+TEST(SpillFile, PiecesReadBackWhereverTheyWent) {
+  temporary_folder folder;
+  package::spill_file spill(folder.path(), folder.path() / "out.xlsx");
+  EXPECT_EQ(folder.names(), std::vector<std::string>{});
+  // Two threads append at once, as the compressing worker and the thread
+  // that writes the XML do.
+  constexpr int per_thread = 200;
+  std::vector<std::uint64_t> offsets[2];
+  const auto piece = [](int thread, int i) {
+    return std::string(static_cast<std::size_t>(1 + (i * 7919) % 5000), static_cast<char>('a' + thread)) +
+           std::to_string(i);
+  };
+  std::thread other([&] {
+    for (int i = 0; i < per_thread; ++i) offsets[1].push_back(spill.append(piece(1, i)));
+  });
+  for (int i = 0; i < per_thread; ++i) offsets[0].push_back(spill.append(piece(0, i)));
+  other.join();
+  std::uint64_t total = 0;
+  for (int thread = 0; thread < 2; ++thread) {
+    for (int i = 0; i < per_thread; ++i) {
+      const std::string expected = piece(thread, i);
+      total += expected.size();
+      std::string back(expected.size(), '\0');
+      spill.read(offsets[thread][i], back.data(), back.size());
+      ASSERT_EQ(back, expected) << thread << " " << i;
+    }
+  }
+  EXPECT_EQ(spill.size(), total);
+  EXPECT_EQ(folder.names(), std::vector<std::string>{});
+}
+
+// The output file copies ranges of the spill file among its own writes.
+TEST(SpillFile, CopiedIntoTheOutput) {
+  temporary_folder folder;
+  const fs::path target = folder.path() / "out.bin";
+  package::spill_file spill(folder.path(), target);
+  const std::string big(package::output_file::buffer_size + 3000, 'b');
+  const std::uint64_t a = spill.append("0123456789");
+  const std::uint64_t b = spill.append(big);
+  {
+    package::output_file file(target);
+    file.write("head:");
+    file.write_from(spill, b + 1, big.size() - 1);
+    file.write_from(spill, a + 2, 3);
+    file.write(":end");
+    file.commit();
+  }
+  EXPECT_EQ(xlsx_test::read_file(target), "head:" + big.substr(1) + "234:end");
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"out.bin"});
+}
+
+TEST(SpillFile, FailureNamesTheTarget) {
+  temporary_folder folder;
+  const fs::path target = folder.path() / "missing" / "out.xlsx";
+  EXPECT_EQ(test_support::error_text([&] { package::spill_file spill(target.parent_path(), target); }),
+            "cannot save " + target.string() + ": " + std::strerror(ENOENT));
 }
 
 TEST(OutputFile, CommittedFileHasTheUsualMode) {

@@ -8,7 +8,7 @@
 #   bench/scale.sh [MEGABYTES...]   the sizes (default: 40 640 2560); the
 #                                   first is the baseline of the time per MB
 #   BENCH_RUNS=N                    runs per size, the median counts (default 1)
-#   CSVMERGE=PATH                   time this executable instead of building build/csvmerge
+#   CSVMERGE=PATH                   time this executable instead of building bench/out/tool/csvmerge
 #
 # A size is left out, and said so, when the disk has not room for its corpus
 # and its workbook. The corpora stay in bench/out/scale (2560 MB is 2.5 GB):

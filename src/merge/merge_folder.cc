@@ -161,8 +161,8 @@ void check_output_path(const std::string& output_path) {
 
 // The hint for a file read with commas whose first record holds none, but
 // two or more semicolons or tabs, as a file separated by them would: the
-// option that reads it so, or nothing. `name` stands for the file.
-std::optional<std::string> delimiter_hint(const csv_reader& reader, std::string_view name) {
+// option that reads it so, or nothing. `path` stands for the file.
+std::optional<std::string> delimiter_hint(const csv_reader& reader, std::string_view path) {
   if (reader.field_count() != 1) return std::nullopt;
   const std::string_view text = reader.field(0);
   if (text.find(',') != std::string_view::npos) return std::nullopt;
@@ -171,7 +171,7 @@ std::optional<std::string> delimiter_hint(const csv_reader& reader, std::string_
   const bool tab = tabs > semicolons;
   const auto count = tab ? tabs : semicolons;
   if (count < 2) return std::nullopt;
-  std::string hint(name);
+  std::string hint(path);
   hint += ": the first record holds no comma but ";
   hint += std::to_string(count);
   hint += tab ? " tabs; for tab-separated files use --delimiter tab"
@@ -233,7 +233,7 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
   bool hint_pending = !options.delimiter && options.warning;
   auto give_hint = [&] {
     hint_pending = false;
-    if (auto hint = delimiter_hint(reader, path.empty() ? name : path)) options.warning(*hint);
+    if (auto hint = delimiter_hint(reader, path)) options.warning(*hint);
   };
 
   auto append_record = [&] {
@@ -321,9 +321,7 @@ void read_inputs(xlsx::workbook& book, const std::vector<input>& inputs, const m
     } else {
       read_csv_file<false>(sheet, file, options, buffers, progress, kept_as_text, nullptr);
     }
-    if (kept != 0 && options.kept_as_text) {
-      options.kept_as_text(file.shown_path.empty() ? file.shown_name : file.shown_path, kept);
-    }
+    if (kept != 0 && options.kept_as_text) options.kept_as_text(file.shown_path, kept);
   }
 }
 

@@ -53,7 +53,7 @@ struct merge_options {
   // failing the merge. Other failures, a field's included, still fail it.
   bool keep_text = false;
   // With keep_text: told, after each file that held such fields, the file
-  // (its path as given where there is one, else its name) and how many there were.
+  // (its path as given, or joined to the folder given) and how many there were.
   std::function<void(std::string_view file, std::uint64_t fields)> kept_as_text;
 };
 

@@ -91,6 +91,11 @@ void fill_unique(char* six) {
   }
 }
 
+// "cannot save TARGET: REASON", the failure of every file call of a save.
+[[noreturn]] void throw_save_error(const std::filesystem::path& target, int error) {
+  throw run_error("cannot save " + printable(target.string()) + ": " + std::strerror(error));
+}
+
 }  // namespace
 
 void remove_pending_temporary_file() noexcept {
@@ -115,9 +120,7 @@ spill_file::~spill_file() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void spill_file::fail(long error) const {
-  throw run_error("cannot save " + printable(target_.string()) + ": " + std::strerror(static_cast<int>(error)));
-}
+void spill_file::fail(long error) const { throw_save_error(target_, static_cast<int>(error)); }
 
 std::uint64_t spill_file::append(std::string_view data) {
   const std::uint64_t offset = end_.fetch_add(data.size());
@@ -175,9 +178,7 @@ output_file::~output_file() {
   remove_pending_temporary_file();
 }
 
-void output_file::fail(int error) const {
-  throw run_error("cannot save " + printable(target_.string()) + ": " + std::strerror(error));
-}
+void output_file::fail(int error) const { throw_save_error(target_, error); }
 
 void output_file::write_through(const char* data, std::size_t size) {
   while (size != 0) {

@@ -392,8 +392,10 @@ TEST(MergeFiles, OrderTitlesOutputAndPositions) {
   EXPECT_EQ(titles, (std::vector<std::string>{"b", "a"}));
 
   const std::string bad = (dir / "in/./bad.csv").string();
+  merge::merge_options options;
+  options.output_path = (dir / "x.xlsx").string();
   try {
-    merge::merge_files({a, bad}, {.output_path = (dir / "x.xlsx").string()});
+    merge::merge_files({a, bad}, options);
     ADD_FAILURE() << "no run_error";
   } catch (const run_error& e) {
     EXPECT_EQ(std::string(e.what()), "bad.csv: line 2, field 1: (1,\\n2): a tuple cannot be stored in a cell");

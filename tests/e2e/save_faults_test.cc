@@ -393,30 +393,53 @@ pid_t start_tool(const fs::path& folder) {
 }
 
 // Killed outright at any moment (while it reads, while it compresses, while
-// it saves), the tool runs no code of its own: the folder must hold what it
-// held before, or that and one complete workbook when the kill came after
-// the save.
+// it saves, after it saved), the tool runs no code of its own: the folder
+// must hold what it held before, or that and one complete workbook, the same
+// bytes as an undisturbed merge gives, when the kill came after the save.
 TEST(SaveFaults, KilledAtAnyMoment) {
   scratch_folder dir("killed");
   for (std::uint32_t i = 0; i < 3; ++i) dir.write("f" + std::to_string(i) + ".csv", random_rows(120000, i));
   const folder_state before = state_of(dir.path());
 
-  // How long a whole merge takes, to spread the kills over it.
+  // Splits the one workbook off a folder's state; returns what it was, or
+  // nothing when there is none.
+  const auto take_workbook = [&](folder_state& state) {
+    std::string workbook;
+    for (auto it = state.begin(); it != state.end();) {
+      if (!it->first.ends_with(".xlsx")) {
+        ++it;
+        continue;
+      }
+      EXPECT_TRUE(workbook.empty()) << "a second workbook: " << it->first;
+      workbook = it->second;
+      fs::remove(dir.path() / it->first);
+      it = state.erase(it);
+    }
+    return workbook;
+  };
+
+  // How long a whole merge takes, to spread the kills over it, and the
+  // workbook it gives.
   const auto start = std::chrono::steady_clock::now();
   int status = 0;
   ASSERT_EQ(waitpid(start_tool(dir.path()), &status, 0) > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1,
             0);
   const auto whole = std::chrono::steady_clock::now() - start;
-  for (const auto& e : fs::directory_iterator(dir.path())) {
-    if (e.path().extension() == ".xlsx") fs::remove(e.path());
+  folder_state merged = state_of(dir.path());
+  for (const auto& [name, what] : merged) {
+    if (name.ends_with(".xlsx")) {
+      EXPECT_EQ(test_support::read_xlsx((dir.path() / name).string()).sheets.size(), 3u);
+    }
   }
-  ASSERT_EQ(state_of(dir.path()), before);
+  const std::string complete = take_workbook(merged);
+  ASSERT_FALSE(complete.empty());
+  ASSERT_EQ(merged, before);
 
   // Twenty moments across the merge, closer together towards its end, where
   // the save is.
   std::vector<std::chrono::steady_clock::duration> moments;
   for (int k = 0; k < 20; ++k) moments.push_back(whole * (k < 15 ? k : 75 + 2 * (k - 15)) / 100);
-  int killed = 0;
+  int unfinished = 0;
   for (const auto moment : moments) {
     SCOPED_TRACE("killed after " +
                  std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(moment).count()) +
@@ -426,25 +449,22 @@ TEST(SaveFaults, KilledAtAnyMoment) {
     std::this_thread::sleep_for(moment);
     kill(pid, SIGKILL);
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    // Killed, or done before the kill with status 0.
+    ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
     folder_state after = state_of(dir.path());
-    if (WIFSIGNALED(status)) {
-      ++killed;
+    // A workbook, if there is one, is whole: the kill may come after the
+    // save and before the tool has ended.
+    const std::string workbook = take_workbook(after);
+    if (workbook.empty()) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << "done without a workbook";
+      ++unfinished;
     } else {
-      // Done before the kill: the workbook is the one new entry, and whole.
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-      std::string workbook;
-      for (const auto& [name, what] : after) {
-        if (name.ends_with(".xlsx")) workbook = name;
-      }
-      ASSERT_FALSE(workbook.empty());
-      EXPECT_EQ(test_support::read_xlsx((dir.path() / workbook).string()).sheets.size(), 3u);
-      fs::remove(dir.path() / workbook);
-      after.erase(workbook);
+      EXPECT_EQ(workbook, complete);
     }
     EXPECT_EQ(after, before) << "before:\n" << show(before) << "after:\n" << show(after);
   }
-  // Most kills landed while the merge was under way.
-  EXPECT_GE(killed, 15);
+  // Most kills landed before the save.
+  EXPECT_GE(unfinished, 15);
 }
 
 }  // namespace

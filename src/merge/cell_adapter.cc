@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "literal/number.h"
+#include "xlsx/number_text.h"
 #include "utf8.h"
 
 namespace merge {
@@ -106,9 +107,28 @@ void append_value(xlsx::sheet_writer sheet, const literal::field_value& value,
       value.v);
 }
 
+direct_form direct_form_of(std::string_view text) {
+  const std::size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
+  std::size_t i = sign;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  const std::size_t digits = i - sign;
+  if (digits == 0) return direct_form::none;
+  if (i == text.size()) {
+    // A leading zero makes no integer literal, except in "0" itself.
+    if (digits > 1 && text[sign] == '0') return direct_form::none;
+    return fits_double_exactly(text.substr(sign)) ? direct_form::integer : direct_form::none;
+  }
+  return text[i] == '.' && xlsx::is_shortest_number(text) ? direct_form::shortest_number
+                                                          : direct_form::none;
+}
+
 void append_field(xlsx::sheet_writer sheet, const converted_field& field, const field_place& place,
                   std::uint64_t* kept_as_text) {
-  if (field.shortest_number) {
+  if (field.direct == direct_form::integer) {
+    // "-0" is the integer 0, which add_integer writes without its sign.
+    const bool negative = field.text[0] == '-';
+    throw_unless_ok(sheet.add_integer(negative, field.text.substr(negative ? 1 : 0)), place);
+  } else if (field.direct == direct_form::shortest_number) {
     throw_unless_ok(sheet.add_shortest_number(field.text), place);
   } else if (field.value) {
     append_value(sheet, *field.value, place, kept_as_text);

@@ -12,13 +12,25 @@
 
 namespace merge {
 
+// How a field's text can become its cell as it stands, with no value in
+// between: the commonest numbers are written from their own digits.
+enum class direct_form : std::uint8_t {
+  none,             // converted as a literal
+  integer,          // a decimal integer literal of at most 2^53 in magnitude
+                    // ("42", "-7", "0"): its digits
+  shortest_number,  // a float literal that xlsx::is_shortest_number accepts
+};
+
+// The direct form of `text`.
+direct_form direct_form_of(std::string_view text);
+
 // One field of a record after conversion.
 struct converted_field {
   std::optional<literal::field_value> value;  // nullopt: the text is no literal
   std::string_view text;                      // the field's own text
-  // The text is a float literal that xlsx::is_shortest_number accepts: its
-  // value, unconverted, is written from the text (`value` is not looked at).
-  bool shortest_number = false;
+  // Other than none: the cell is written from the text, unconverted, and
+  // `value` is not looked at.
+  direct_form direct = direct_form::none;
 };
 
 // Appends one cell for `value` to the row being written:

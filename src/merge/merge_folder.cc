@@ -248,10 +248,11 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
       place.text = reader.field(i);
       converted_field& slot = buffers.fields[i];
       slot.text = place.text;
-      // A float in the form the writer would give its value goes out as it
-      // came in; converting it there and back would make the same text.
-      slot.shortest_number = xlsx::is_shortest_number(place.text);
-      if (slot.shortest_number) {
+      // A plain integer, or a float in the form the writer would give its
+      // value, goes out as it came in; converting it there and back would
+      // make the same text.
+      slot.direct = direct_form_of(place.text);
+      if (slot.direct != direct_form::none) {
         slot.value.reset();
         continue;
       }

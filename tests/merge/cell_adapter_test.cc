@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "error_text.h"
+#include "literal/convert.h"
 #include "scratch_folder.h"
 #include "sheet_dump.h"
 #include "xlsx/workbook.h"
@@ -78,6 +79,63 @@ TEST_F(CellAdapter, NumbersAndTheirLimits) {
             "1[n 42|n 0|n 9007199254740992|n -9007199254740992|s 9007199254740993|"
             "s -9007199254740993|s -123456789012345678901234567890|s 10000000000000000] "
             "2[n 0.5|n -1e+300|s inf|s -inf]");
+}
+
+// A field written from its own text gives the cell that its converted value
+// gives, and only texts that convert to a number are taken so.
+TEST_F(CellAdapter, DirectFormsGiveTheConvertedCell) {
+  using merge::direct_form;
+  struct form_case {
+    std::string_view text;
+    direct_form form;
+  };
+  const form_case cases[] = {
+      {"42", direct_form::integer},
+      {"-7", direct_form::integer},
+      {"0", direct_form::integer},
+      {"-0", direct_form::integer},  // the integer 0, written without its sign
+      {"9007199254740992", direct_form::integer},
+      {"-9007199254740992", direct_form::integer},
+      {"123456789012", direct_form::integer},  // 12 digits: the whole number style
+      {"9007199254740993", direct_form::none},  // beyond 2^53: its digits as text
+      {"12345678901234567", direct_form::none},
+      {"007", direct_form::none},  // no literal
+      {"00", direct_form::none},   // the integer 0, by conversion
+      {"1_000", direct_form::none},
+      {"+5", direct_form::none},
+      {" 5", direct_form::none},
+      {"5 ", direct_form::none},
+      {"-", direct_form::none},
+      {"", direct_form::none},
+      {"0x1F", direct_form::none},
+      {"2025-09-07", direct_form::none},
+      {"645.27", direct_form::shortest_number},
+      {"-0.5", direct_form::shortest_number},
+      {"1.50", direct_form::none},
+      {"1e5", direct_form::none},
+      {"1.", direct_form::none},
+      {".5", direct_form::none},
+  };
+  std::vector<merge::converted_field> direct;
+  std::vector<merge::converted_field> converted;
+  for (const form_case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(merge::direct_form_of(c.text), c.form);
+    merge::converted_field d{std::nullopt, c.text, merge::direct_form_of(c.text)};
+    if (d.direct == direct_form::none) literal::convert_field(c.text, nullptr, d.value);
+    direct.push_back(std::move(d));
+    merge::converted_field v{std::nullopt, c.text};
+    literal::convert_field(c.text, nullptr, v.value);
+    converted.push_back(std::move(v));
+  }
+  merge::append_row(sheet_, direct, "t.csv", 1);
+  merge::append_row(sheet_, converted, "t.csv", 2);
+  const std::string cells = saved_cells();
+  const std::size_t second = cells.find(" 2[");
+  ASSERT_NE(second, std::string::npos) << cells;
+  EXPECT_EQ(cells.substr(1, second - 1), cells.substr(second + 2)) << cells;
+  EXPECT_EQ(cells.substr(0, 2), "1[");
+  EXPECT_NE(cells.find("n 123456789012|"), std::string::npos) << cells;
 }
 
 TEST_F(CellAdapter, OtherValuesAndTexts) {

@@ -3,6 +3,7 @@
 // costs no allocation per text.
 #include "xlsx/shared_strings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -86,7 +87,10 @@ shared_strings::shared_strings(package::deflate_worker& worker, package::spill_f
                                hash_key key)
     // The table is written once and holds at most max_bytes of texts, so
     // every piece goes through the thorough codec at little cost.
-    : stream_(worker, spill, package::thorough_codec(), 0), key_(key), slots_(first_slots) {
+    : stream_(worker, spill, package::thorough_codec(), 0),
+      key_(key),
+      slots_(first_slots),
+      cache_(cache_size) {
   // Pages of the reserve are not resident until texts fill them, and the
   // buffer never moves.
   bytes_.reserve(max_bytes);
@@ -114,17 +118,50 @@ void shared_strings::grow() {
     if (bigger[i].index == 0) bigger[i] = s;
   }
   slots_.swap(bigger);
+  std::fill(cache_.begin(), cache_.end(), 0);
+}
+
+std::uint32_t& shared_strings::cached(std::string_view text) {
+  // The first and last eight bytes (four, or three single ones, in a
+  // shorter text) and the length, mixed by multiplication.
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::uint64_t head = 0;
+  std::uint64_t tail = 0;
+  if (n >= 8) {
+    std::memcpy(&head, p, 8);
+    std::memcpy(&tail, p + n - 8, 8);
+  } else if (n >= 4) {
+    std::uint32_t h, t;
+    std::memcpy(&h, p, 4);
+    std::memcpy(&t, p + n - 4, 4);
+    head = h;
+    tail = t;
+  } else if (n != 0) {
+    head = static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) << 8 |
+           static_cast<unsigned char>(p[n - 1]) << 16;
+  }
+  const std::uint64_t mixed = head * 0x9E3779B97F4A7C15ull ^ (tail + n) * 0xC2B2AE3D27D4EB4Full;
+  static_assert((cache_size & (cache_size - 1)) == 0);
+  return cache_[(mixed >> 32) & (cache_size - 1)];
 }
 
 std::optional<std::uint32_t> shared_strings::index_of(std::string_view utf8,
                                                       const text_scan& scan) {
   if (closed_) return std::nullopt;
+  std::uint32_t& entry = cached(utf8);
+  if (entry != 0 && text(entry - 1) == utf8) {
+    if (full_) ++window_hits_;
+    count_full_lookup();
+    return entry - 1;
+  }
   const std::uint64_t full_hash = hash_text(utf8, key_);
   const auto hash = static_cast<std::uint32_t>(full_hash);
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = full_hash & mask;
   for (std::size_t probes = 1; slots_[i].index != 0; ++probes, i = (i + 1) & mask) {
     if (slots_[i].hash == hash && text(slots_[i].index - 1) == utf8) {
+      entry = slots_[i].index;
       if (full_) ++window_hits_;
       count_full_lookup();
       return slots_[i].index - 1;
@@ -143,6 +180,7 @@ std::optional<std::uint32_t> shared_strings::index_of(std::string_view utf8,
   offsets_.push_back(static_cast<std::uint32_t>(bytes_.size()));
   bytes_ += utf8;
   slots_[i] = {hash, index + 1};
+  entry = index + 1;
   // At most half full, so probe runs stay short.
   if (offsets_.size() * 2 > slots_.size()) grow();
   count_full_lookup();

@@ -53,6 +53,8 @@ class shared_strings {
   static constexpr std::size_t max_probes = 128;
   // The size of the empty table.
   static constexpr std::size_t first_slots = 4096;
+  // The entries of the cache in front of the table.
+  static constexpr std::size_t cache_size = 65536;
 
   // `worker` and `spill` must outlive the table.
   shared_strings(package::deflate_worker& worker, package::spill_file& spill,
@@ -83,6 +85,11 @@ class shared_strings {
     return std::string_view(bytes_).substr(begin, end - begin);
   }
   void grow();
+  // The text's entry in the cache: where a text recently found or added
+  // is found again without the keyed hash. Any text may share an entry
+  // with another, so an entry is only a guess, checked against the text;
+  // hostile texts can make it guess wrong, not make it cost more.
+  std::uint32_t& cached(std::string_view text);
   // Counts a lookup in the current window once the table is full, and at
   // the window's end decides whether the table closes.
   void count_full_lookup();
@@ -92,6 +99,9 @@ class shared_strings {
   std::string bytes_;                   // the texts, back to back
   std::vector<std::uint32_t> offsets_;  // where text i begins in bytes_
   std::vector<slot> slots_;             // open addressing, a power of two in size
+  // The index plus one of a text in the table; 0 for none. Emptied when the
+  // table grows, so it never finds a text that the table itself would not.
+  std::vector<std::uint32_t> cache_;
   bool full_ = false;    // a new text has found no room
   bool closed_ = false;  // no more lookups: every text goes inline
   std::uint32_t window_lookups_ = 0;

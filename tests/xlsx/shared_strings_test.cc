@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -96,6 +98,35 @@ TEST(SharedStrings, GrowingKeepsEveryIndex) {
     ASSERT_EQ(index_of(table, text(i)), std::optional<std::uint32_t>(i));
   }
   EXPECT_EQ(table.count(), count);
+  table.suspend();
+  worker.wait_idle();
+}
+
+// Texts alike in their first and last eight bytes and their length, looked
+// up in a shuffled order, again and again: each keeps the index it was
+// given first, however the lookups before it went.
+TEST(SharedStrings, LookAlikesKeepTheirIndexes) {
+  package::spill_file spill(std::filesystem::temp_directory_path(), "spill");
+  package::deflate_worker worker;
+  shared_strings table(worker, spill);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 500; ++i) {
+    char middle[8];
+    std::snprintf(middle, sizeof middle, "%04d", i);
+    texts.push_back(std::string("same head-") + middle + "-same tail");
+  }
+  for (const char* t : {"", "a", "ab", "abc", "ba", "abcd", "dcba", "abcdefg", "gfedcba"}) texts.push_back(t);
+  std::map<std::string, std::uint32_t> expected;
+  std::uint32_t state = 1;
+  for (int round = 0; round < 4; ++round) {
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+      state = state * 1103515245u + 12345u;
+      const std::string& text = texts[(state >> 8) % texts.size()];
+      const auto [it, added] = expected.emplace(text, static_cast<std::uint32_t>(expected.size()));
+      ASSERT_EQ(index_of(table, text), std::optional<std::uint32_t>(it->second)) << text;
+    }
+  }
+  EXPECT_EQ(table.count(), expected.size());
   table.suspend();
   worker.wait_idle();
 }

@@ -314,6 +314,7 @@ status worksheet::add_text(std::string_view utf8) {
   } else {
     open_cell(out, inline_attributes, "><is>");
     append_t_element(out, utf8, scan);
+    stream_.note_text(utf8.size());
     out += "</is></c>";
   }
   if (measuring_) {

@@ -42,8 +42,8 @@ class worksheet {
   // Widths are fitted to this many first rows, or to fewer when their XML
   // fills a deflate piece first. A thousand rows hold the longest values a
   // first look meets, and those of a typical export (ten to twenty columns)
-  // make about one piece, which the stream buffers anyway: holding them
-  // costs no memory and, past them, no time.
+  // fit in one piece, which the stream buffers anyway: holding them costs
+  // no memory and, past them, no time.
   static constexpr std::uint32_t measured_rows = 1000;
 
   // Texts go to `strings` while it has room; it, `worker` and `spill` must

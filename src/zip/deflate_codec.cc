@@ -50,6 +50,14 @@ namespace {
 // (mixed), 34.19 against 34.54 MB (numeric), 35.59 against 35.67 MB
 // (unique_text), 10.73 against 10.76 MB (literals). What it buys is CPU time.
 //
+// The text pieces (deflate_stream::text_share): level 6. The worksheet of
+// the "text_heavy" corpus, mostly distinct prose inline in its cells, in
+// 256 KiB pieces: libdeflate 5 12.83 MB, 6 12.39 MB, 7 12.31 MB at 0.71,
+// 0.91 and 1.23 s; zlib 6 12.67 MB. Whole workbooks in 1 MiB pieces, the
+// reference's being 13.39 MB: every piece through libdeflate 5 13.80 MB,
+// through 6 13.27 MB; the text pieces alone through 6 13.38 MB, through 7
+// 13.27 MB at a fifth more time.
+//
 // The thorough zlib setting is lazy matching with a search of 16 earlier
 // places, enough to reach the same column in the row before (the longest
 // match in a worksheet: a cell's head up to the row number) in a table of
@@ -71,6 +79,7 @@ constexpr int isal_level = 3;
 #endif
 #ifdef CSVMERGE_WITH_LIBDEFLATE
 constexpr int libdeflate_level = 5;
+constexpr int libdeflate_strong_level = 6;
 #endif
 
 class zlib_deflater final : public deflater {
@@ -186,7 +195,7 @@ class isal_deflater final : public deflater {
 // that more pieces follow is rewritten to end as a sync flush would end it.
 class libdeflate_deflater final : public deflater {
  public:
-  libdeflate_deflater() : compressor_(libdeflate_alloc_compressor(libdeflate_level)) {
+  explicit libdeflate_deflater(int level) : compressor_(libdeflate_alloc_compressor(level)) {
     if (compressor_ == nullptr) throw run_error("out of memory while compressing the workbook");
   }
   ~libdeflate_deflater() override { libdeflate_free_compressor(compressor_); }
@@ -229,10 +238,15 @@ deflate_codec thorough_codec() {
   return have_libdeflate ? deflate_codec::libdeflate : deflate_codec::zlib_thorough;
 }
 
+deflate_codec text_codec() {
+  return have_libdeflate ? deflate_codec::libdeflate_strong : deflate_codec::zlib_thorough;
+}
+
 bool codec_available(deflate_codec codec) {
   switch (codec) {
     case deflate_codec::isal: return have_isal;
-    case deflate_codec::libdeflate: return have_libdeflate;
+    case deflate_codec::libdeflate:
+    case deflate_codec::libdeflate_strong: return have_libdeflate;
     case deflate_codec::zlib:
     case deflate_codec::zlib_thorough: return true;
   }
@@ -245,6 +259,7 @@ const char* codec_name(deflate_codec codec) {
     case deflate_codec::zlib_thorough: return "zlib (thorough)";
     case deflate_codec::isal: return "ISA-L";
     case deflate_codec::libdeflate: return "libdeflate";
+    case deflate_codec::libdeflate_strong: return "libdeflate (strong)";
   }
   return "?";
 }
@@ -260,8 +275,10 @@ std::unique_ptr<deflater> make_deflater(deflate_codec codec) {
       break;
 #endif
     case deflate_codec::libdeflate:
+    case deflate_codec::libdeflate_strong:
 #ifdef CSVMERGE_WITH_LIBDEFLATE
-      return std::make_unique<libdeflate_deflater>();
+      return std::make_unique<libdeflate_deflater>(
+          codec == deflate_codec::libdeflate ? libdeflate_level : libdeflate_strong_level);
 #else
       break;
 #endif

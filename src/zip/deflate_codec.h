@@ -16,17 +16,21 @@
 
 namespace package {
 
-enum class deflate_codec { zlib, zlib_thorough, isal, libdeflate };
-inline constexpr int codec_count = 4;
+enum class deflate_codec { zlib, zlib_thorough, isal, libdeflate, libdeflate_strong };
+inline constexpr int codec_count = 5;
 
 // ISA-L where this build has it, zlib otherwise.
 deflate_codec preferred_codec();
 // For the pieces that are worth more time: libdeflate where this build has
 // it, zlib's thorough setting otherwise.
 deflate_codec thorough_codec();
+// For the pieces that are mostly text the shared strings did not take:
+// libdeflate at a higher level where this build has it, zlib's thorough
+// setting otherwise.
+deflate_codec text_codec();
 // zlib (both settings) always; ISA-L and libdeflate when this build has them.
 bool codec_available(deflate_codec codec);
-// "zlib", "zlib (thorough)", "ISA-L", "libdeflate"
+// "zlib", "zlib (thorough)", "ISA-L", "libdeflate", "libdeflate (strong)"
 const char* codec_name(deflate_codec codec);
 
 // One thread's compressor, reused for piece after piece.

@@ -28,7 +28,8 @@ deflate_stream::deflate_stream(deflate_worker& worker, spill_file& spill, deflat
   }
 }
 
-deflate_codec deflate_stream::piece_codec(std::size_t index) const {
+deflate_codec deflate_stream::piece_codec(std::size_t index, std::size_t size) const {
+  if (thorough_every_ != 0 && text_bytes_ * text_share >= size) return text_codec();
   if (thorough_every_ != 0 && index % thorough_every_ == thorough_every_ - 1) {
     return thorough_codec();
   }
@@ -45,7 +46,8 @@ void deflate_stream::compress() {
 }
 
 void deflate_stream::submit(std::string data) {
-  const deflate_codec codec = piece_codec(pieces_.size());
+  const deflate_codec codec = piece_codec(pieces_.size(), data.size());
+  text_bytes_ = 0;
   piece& p = pieces_.emplace_back();
   worker_.submit([this, &p, codec, data = std::move(data)]() mutable {
     const std::string_view out = thread_deflater(codec).compress(data, false);

@@ -27,8 +27,12 @@ namespace package {
 class deflate_stream {
  public:
   // Appended XML becomes a piece once the buffer holds this much. Pieces
-  // share no history, so a larger one compresses a little better.
-  static constexpr std::size_t threshold = 256 * 1024;
+  // share no history, so a larger one compresses a little better: the
+  // "text_heavy" bench corpus, its pieces through the text codec, gives
+  // 13.50 MB in pieces of 256 KiB and 13.38 MB in pieces of 1 MiB (the
+  // reference: 13.39), "mixed" 28.36 and 28.26 MB, at the same speed. Up to
+  // max_queued + 2 pieces are in memory at a time.
+  static constexpr std::size_t threshold = 1024 * 1024;
 
   // One piece in this many is compressed with the thorough codec
   // (thorough_codec()), the others with the fast one. One in two, measured
@@ -54,11 +58,27 @@ class deflate_stream {
   deflate_stream(const deflate_stream&) = delete;
   deflate_stream& operator=(const deflate_stream&) = delete;
 
+  // A piece at least this share of which (one part in text_share) is text
+  // that the shared strings did not take goes through text_codec(), the
+  // rhythm above notwithstanding: the shared strings leave little for a
+  // fast codec to find in repeated texts, but a text inline in its cell is
+  // compressed nowhere else. The choice follows the content alone, so the
+  // same files still give the same workbook. On the bench corpora whose
+  // texts are mostly distinct (whole workbook, the reference's in
+  // brackets): "text_heavy" 15.23 MB by the rhythm alone, 13.38 MB with the
+  // text codec (13.39); "unique_text" 35.27, 33.84 (35.08). It costs them
+  // time: 0.56 against 0.85 s for "text_heavy" (the reference: 2.1 s).
+  static constexpr std::size_t text_share = 4;
+
   // The buffer to append XML to; call written() after each append.
   std::string& buffer() { return pending_; }
   void written() {
     if (pending_.size() >= threshold) compress();
   }
+
+  // Counts `bytes` of the buffer as text inline in its cell, for the
+  // choice of the piece's codec.
+  void note_text(std::size_t bytes) { text_bytes_ += bytes; }
 
   // Hands all appended XML to the worker and frees the buffer. The stream
   // stays open: more may be appended later.
@@ -82,14 +102,15 @@ class deflate_stream {
   void compress();
   // Queues the compression of `data` as the next piece.
   void submit(std::string data);
-  // The codec of the piece at `index` in stream order.
-  deflate_codec piece_codec(std::size_t index) const;
+  // The codec of the piece at `index` in stream order, of `size` bytes.
+  deflate_codec piece_codec(std::size_t index, std::size_t size) const;
 
   deflate_worker& worker_;
   spill_file& spill_;
   deflate_codec codec_;
   std::size_t thorough_every_;
   std::string pending_;
+  std::size_t text_bytes_ = 0;  // noted in pending_
   // In stream order. A deque, so adding a piece never moves one that a
   // job is still filling; read only once the worker is idle.
   std::deque<piece> pieces_;

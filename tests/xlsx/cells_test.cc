@@ -520,7 +520,7 @@ TEST(RowHeight, LinesOfTheTallestText) {
 // The height goes into the row's start tag at the row's end, also where the
 // buffer filled up inside the row and a piece was due before the tag got it.
 TEST(RowHeight, PieceFilledInsideARow) {
-  constexpr std::uint32_t rows = 400;  // about 1 MB of XML: four pieces
+  constexpr std::uint32_t rows = 1600;  // about 3.2 MB of XML: more than three pieces
   static_assert(rows * 100 * 20 > 3 * package::deflate_stream::threshold);
   xlsx::workbook book;
   xlsx::sheet_writer sheet = book.starting_sheet();
@@ -546,13 +546,21 @@ TEST(RowHeight, PieceFilledInsideARow) {
 // is not held whole: its height counts the lines of the texts before that,
 // and the next row is measured afresh.
 TEST(RowHeight, RowLongerThanTwoPieces) {
-  constexpr int numbers = 16000;  // about 40 bytes of XML each
-  static_assert(numbers * 40 > 2 * package::deflate_stream::threshold);
+  // Long distinct texts: the first fill the shared strings up to their
+  // limit, the rest go inline and make the row's XML longer than two pieces.
+  constexpr std::size_t text_length = 30000;
+  constexpr std::size_t numbers = xlsx::shared_strings::max_bytes / text_length + 1 +
+                                  2 * package::deflate_stream::threshold / text_length + 1;
   xlsx::workbook book;
   xlsx::sheet_writer sheet = book.starting_sheet();
   ASSERT_EQ(sheet.begin_row(), status::ok);
   ASSERT_EQ(sheet.add_text("a\nb"), status::ok);
-  for (int c = 0; c < numbers; ++c) ASSERT_EQ(sheet.add_number(123456.789012345), status::ok);
+  const auto long_text = [&](std::size_t i) {
+    std::string t = std::to_string(i);
+    t.resize(text_length, 'x');
+    return t;
+  };
+  for (std::size_t c = 0; c < numbers; ++c) ASSERT_EQ(sheet.add_text(long_text(c)), status::ok);
   ASSERT_EQ(sheet.add_text("1\n2\n3\n4\n5"), status::ok);
   sheet.end_row();
   ASSERT_EQ(sheet.begin_row(), status::ok);
@@ -562,7 +570,7 @@ TEST(RowHeight, RowLongerThanTwoPieces) {
   EXPECT_EQ(row_height(*view, 1), "30");
   EXPECT_EQ(row_height(*view, 2), "45");
   EXPECT_EQ(view->value("A1"), "a\nb");
-  EXPECT_EQ(view->value(column_name(numbers + 1) + "1"), "123456.789012345");
+  EXPECT_EQ(view->value(column_name(numbers + 1) + "1"), long_text(numbers - 1));
   EXPECT_EQ(view->value(column_name(numbers + 2) + "1"), "1\n2\n3\n4\n5");
 }
 

@@ -267,21 +267,21 @@ TEST(ColumnWidths, OnlyTheFirstRowsAreMeasured) {
 TEST(ColumnWidths, AFullBufferEndsTheMeasuring) {
   xlsx::workbook book;
   xlsx::sheet_writer sheet = book.starting_sheet();
-  // A hundred number cells take more than 2000 bytes of XML: the buffer is
-  // full by half of these rows, while the last of them would still be
+  // Four hundred number cells take more than 8000 bytes of XML: the buffer
+  // is full by half of these rows, while the last of them would still be
   // measured otherwise.
-  const int last = static_cast<int>(2 * package::deflate_stream::threshold / 2000);
+  const int last = static_cast<int>(2 * package::deflate_stream::threshold / 8000);
   ASSERT_LT(last, static_cast<int>(xlsx::worksheet::measured_rows));
   for (int r = 1; r <= last; ++r) {
     ASSERT_EQ(sheet.begin_row(), status::ok);
-    for (int c = 0; c < 100; ++c) ASSERT_EQ(sheet.add_integer(false, "7"), status::ok);
+    for (int c = 0; c < 400; ++c) ASSERT_EQ(sheet.add_integer(false, "7"), status::ok);
     if (r == last) {
-      ASSERT_EQ(sheet.add_text("column 101 comes too late"), status::ok);
+      ASSERT_EQ(sheet.add_text("column 401 comes too late"), status::ok);
     }
     sheet.end_row();
   }
   EXPECT_EQ(saved_cols(book),
-            "<cols><col min=\"1\" max=\"100\" width=\"9.140625\" customWidth=\"1\"/></cols>");
+            "<cols><col min=\"1\" max=\"400\" width=\"9.140625\" customWidth=\"1\"/></cols>");
 }
 
 // A sheet suspended while it is still being measured gets its head then;

@@ -23,7 +23,8 @@ using deflate_test_data::rows;
 using package::deflate_codec;
 
 constexpr deflate_codec all_codecs[] = {deflate_codec::zlib, deflate_codec::zlib_thorough,
-                                         deflate_codec::isal, deflate_codec::libdeflate};
+                                         deflate_codec::isal, deflate_codec::libdeflate,
+                                         deflate_codec::libdeflate_strong};
 
 std::vector<deflate_codec> available_codecs() {
   std::vector<deflate_codec> codecs;
@@ -126,9 +127,10 @@ TEST(DeflateStream, PiecesJoinIntoThePart) {
   }
 }
 
-// The thorough setting goes to every so-many pieces and nowhere else: the
-// stream's bytes are those of each piece compressed on its own with its
-// codec, and the thorough pieces are the smaller for it.
+// The thorough setting goes to every so-many pieces, and the text codec to
+// the pieces of which at least a quarter is noted as text, and nowhere
+// else: the stream's bytes are those of each piece compressed on its own
+// with its codec, and the thorough pieces are the smaller for it.
 TEST(DeflateStream, ThoroughPiecesKeepTheirRhythm) {
   constexpr std::size_t t = package::deflate_stream::threshold;
   const std::string body = rows(7 * t + 100);
@@ -138,8 +140,14 @@ TEST(DeflateStream, ThoroughPiecesKeepTheirRhythm) {
     package::spill_file spill(std::filesystem::temp_directory_path(), "spill");
     package::deflate_worker worker;
     package::deflate_stream stream(worker, spill, deflate_codec::zlib, every);
+    // Pieces 1 and 4 are a quarter text, piece 5 just less.
+    const std::size_t piece_size = (t + 999) / 1000 * 1000;
+    const auto text_per_append = [&](std::size_t index) -> std::size_t {
+      return index == 1 || index == 4 ? 250 : index == 5 ? 249 : 0;
+    };
     for (std::size_t at = 0; at < body.size(); at += 1000) {
       stream.buffer() += std::string_view(body).substr(at, 1000);
+      stream.note_text(text_per_append(at / piece_size));
       stream.written();
     }
     stream.suspend();
@@ -149,6 +157,7 @@ TEST(DeflateStream, ThoroughPiecesKeepTheirRhythm) {
 
     const auto fast = package::make_deflater(deflate_codec::zlib);
     const auto thorough = package::make_deflater(package::thorough_codec());
+    const auto text = package::make_deflater(package::text_codec());
     std::string expected;
     std::size_t fast_size = 0;
     std::size_t thorough_size = 0;
@@ -158,9 +167,11 @@ TEST(DeflateStream, ThoroughPiecesKeepTheirRhythm) {
       const std::size_t size = std::min(body.size() - at, (t + 999) / 1000 * 1000);
       const std::string_view piece = std::string_view(body).substr(at, size);
       at += size;
-      const bool is_thorough = index % every == every - 1;
-      const std::string out(is_thorough ? thorough->compress(piece, false)
-                                        : fast->compress(piece, false));
+      const bool is_text = text_per_append(index) == 250;
+      const bool is_thorough = !is_text && index % every == every - 1;
+      const std::string out(is_text       ? text->compress(piece, false)
+                            : is_thorough ? thorough->compress(piece, false)
+                                          : fast->compress(piece, false));
       if (size == (t + 999) / 1000 * 1000) {
         (is_thorough ? thorough_size : fast_size) = out.size();
       }

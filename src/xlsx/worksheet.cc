@@ -175,7 +175,7 @@ status worksheet::check_cell() {
   return status::ok;
 }
 
-std::size_t worksheet::cell_reference(std::string& out, char* head, std::string_view attributes) {
+inline std::size_t worksheet::cell_reference(std::string& out, char* head, std::string_view attributes) {
   if (!row_written_) {
     out += "<row r=\"";
     out.append(row_digits_, row_digits_size_);

@@ -83,7 +83,8 @@ class worksheet {
   // Writes "<c", `attributes` (such as " t=\"s\"") and " r=\"REF\"" for
   // the next column to `head` and returns its length; opens the row element
   // in `out` first at the row's first cell.
-  std::size_t cell_reference(std::string& out, char* head, std::string_view attributes);
+  [[gnu::always_inline]] inline std::size_t cell_reference(std::string& out, char* head,
+                                                          std::string_view attributes);
   // Starts a cell in the next column: its head as cell_reference writes it,
   // then `rest` (such as "><is>").
   void open_cell(std::string& out, std::string_view attributes, std::string_view rest);

@@ -34,5 +34,5 @@ unzip -q -d "$parts" "$workbook" xl/worksheets/sheet1.xml
 rm -f "$workbook"
 
 echo "load average (1, 5, 15 min) before: $(cut -d" " -f1-3 /proc/loadavg)"
-"$bench_build/deflate_levels" "$parts/xl/worksheets/sheet1.xml" 256 "$runs"
+"$bench_build/deflate_levels" "$parts/xl/worksheets/sheet1.xml" 1024 "$runs"
 echo "load average after: $(cut -d" " -f1-3 /proc/loadavg)"

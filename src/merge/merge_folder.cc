@@ -405,7 +405,8 @@ std::size_t run_check(const merge_request& request,
   } catch (const run_error& e) {
     failure(e);
   }
-  xlsx::workbook book;
+  // Nothing is compressed or written, not even to a temporary file.
+  xlsx::workbook book(xlsx::workbook::check_only);
   progress_report progress(request.options.progress);
   read_inputs<true>(book, plan.inputs, request.options, progress, &failure);
   if (plan.inputs.empty()) failure(nothing_to_merge(plan));

@@ -4,6 +4,7 @@
 #include "xlsx/workbook.h"
 
 #include <cassert>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -37,6 +38,7 @@ std::filesystem::path spill_folder(const std::filesystem::path& target) {
 
 struct workbook::impl {
   explicit impl(const std::filesystem::path& target) : spill(spill_folder(target), target) {}
+  impl() = default;  // only checked: the spill file keeps nothing
 
   // Every compressed piece of the parts below, until the save copies them.
   package::spill_file spill;
@@ -77,6 +79,10 @@ void sheet_writer::end_row() { sheet_->end_row(); }
 
 workbook::workbook(const std::filesystem::path& target)
     : impl_(std::make_unique<impl>(target)) {
+  impl_->starting = add_worksheet("Sheet").sheet_;
+}
+
+workbook::workbook(check_only_t) : impl_(std::make_unique<impl>()) {
   impl_->starting = add_worksheet("Sheet").sheet_;
 }
 
@@ -126,6 +132,9 @@ void workbook::remove_worksheet(std::string_view title) {
 }
 
 void workbook::save(const std::filesystem::path& path) {
+  if (impl_->spill.keeps_nothing()) {
+    throw std::logic_error("a workbook that is only checked is never saved");
+  }
   auto& sheets = impl_->sheets;
   if (sheets.empty()) {
     throw run_error("cannot save a workbook without worksheets: " + printable(path.string()));

@@ -64,6 +64,12 @@ class workbook {
   // to (in the system's temporary folder when `target` is empty). Throws
   // run_error "cannot save TARGET: reason" when no file can be made there.
   explicit workbook(const std::filesystem::path& target = {});
+  // A workbook that is only checked: its cells are taken or refused as in
+  // any other, but nothing is compressed or kept, no file is made, and it
+  // cannot be saved.
+  struct check_only_t {};
+  static constexpr check_only_t check_only{};
+  explicit workbook(check_only_t);
   ~workbook();
   workbook(const workbook&) = delete;
   workbook& operator=(const workbook&) = delete;
@@ -88,7 +94,7 @@ class workbook {
   void remove_worksheet(std::string_view title);
 
   // Writes the package to a temporary file beside `path`, flushes it to disk
-  // and renames it over `path`. Throws run_error naming the path when the
+  // and renames it over `path`; never for a workbook that is only checked. Throws run_error naming the path when the
   // workbook has no worksheet or the file system fails; no temporary file
   // remains then, and an existing file at `path` is untouched.
   void save(const std::filesystem::path& path);

@@ -46,6 +46,11 @@ void deflate_stream::compress() {
 }
 
 void deflate_stream::submit(std::string data) {
+  if (spill_.keeps_nothing()) {
+    text_bytes_ = 0;
+    worker_.give_back(std::move(data));
+    return;
+  }
   const deflate_codec codec = piece_codec(pieces_.size(), data.size());
   text_bytes_ = 0;
   piece& p = pieces_.emplace_back();

@@ -50,7 +50,8 @@ class deflate_stream {
 
   // Compresses on `worker` into `spill`, both of which must outlive the
   // stream's jobs, with `codec`, which must be available, and with the
-  // thorough codec for every `thorough_every`th piece (never when 0).
+  // thorough codec for every `thorough_every`th piece (never when 0). A
+  // spill file that keeps nothing makes a stream that drops its pieces.
   deflate_stream(deflate_worker& worker, spill_file& spill,
                  deflate_codec codec = preferred_codec(),
                  std::size_t thorough_every = default_thorough_every);
@@ -86,8 +87,8 @@ class deflate_stream {
 
   // The entry data of the part followed by `tail`: the pieces' ranges of
   // the spill file, then the final block, written into `tail_storage`.
-  // Requires a suspended stream and an idle worker; leaves the stream
-  // unchanged, so a save can be repeated.
+  // Requires a suspended stream and an idle worker, and a spill file that
+  // keeps its pieces; leaves the stream unchanged, so a save can be repeated.
   zip_entry_data finished_with(std::string_view tail, std::string& tail_storage) const;
 
  private:

@@ -22,6 +22,10 @@ class spill_file {
   // and never in a temporary folder that lives in memory. Throws run_error
   // "cannot save TARGET: reason" on failure, naming `target`.
   spill_file(const std::filesystem::path& folder, const std::filesystem::path& target);
+  // A spill file that keeps nothing, for a workbook that is only checked:
+  // it makes no file, its streams drop their pieces uncompressed, and
+  // nothing may be appended or read.
+  spill_file() = default;
   // Closes the file, which the system then deletes.
   ~spill_file();
   spill_file(const spill_file&) = delete;
@@ -34,6 +38,14 @@ class spill_file {
   // Reads `size` bytes at `offset`, all of which append() has written.
   // Throws run_error naming the target on failure.
   void read(std::uint64_t offset, char* out, std::size_t size) const;
+
+  bool keeps_nothing() const {
+#ifdef _WIN32
+    return handle_ == nullptr;
+#else
+    return fd_ < 0;
+#endif
+  }
 
   // The bytes appended so far.
   std::uint64_t size() const { return end_.load(); }

@@ -142,6 +142,30 @@ TEST(Check, CleanFolderAndFolderFailures) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"a-file", "d", "empty"}));
 }
 
+// A check compresses nothing and writes nothing, not even a temporary file:
+// it runs where no file may grow by a byte, and with no folder for
+// temporary files, and finds the same failure as where files may grow.
+TEST(Check, WritesNoFile) {
+  scratch_folder dir("check-writes");
+  // Several MiB of worksheet XML, more than one compressed piece, then a
+  // refused value on the last line.
+  std::string rows;
+  for (int i = 0; i < 150000; ++i) rows += std::to_string(i) + ",text " + std::to_string(i % 7) + ",1.5\n";
+  dir.write("d/big.csv", rows + "\"(1, 2)\"\n");
+  const std::string expected =
+      "csvmerge: d/big.csv:150001: field 1: (1, 2): a tuple cannot be stored in a cell\n"
+      "csvmerge: checked 1 file: 1 failure\n";
+  e2e::tool_setup no_growth;
+  no_growth.file_size_limit = 0;
+  const auto limited = run_tool(dir.path(), "", {"--check", "d"}, no_growth);
+  EXPECT_EQ(limited.err, expected);
+  EXPECT_EQ(limited.exit_status, 1);
+  EXPECT_EQ(limited.ended_by, 0);
+  const auto free = run_tool(dir.path(), "", {"--check", "d"});
+  EXPECT_EQ(free.err, expected);
+  EXPECT_EQ(scratch_folder::names_in(dir.path() / "d"), std::vector<std::string>{"big.csv"});
+}
+
 TEST(KeepText, ValuesNoCellHoldsKeepTheirText) {
   scratch_folder dir("keep-text");
   dir.write("d/a.csv", "\"(1, 2)\",[1],2j,...,\"{1: 2}\",{3},-1.5J,1,x,\"1,234.50\"\n\"( 1 ,)\",'t'\n");

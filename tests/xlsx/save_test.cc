@@ -6,10 +6,12 @@
 
 #include <cstring>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "package_reader.h"
 #include "error_text.h"
+#include "xlsx/status.h"
 #include "xlsx/workbook.h"
 
 namespace {
@@ -80,6 +82,25 @@ TEST(Save, WithoutWorksheetsRefused) {
             "cannot save a workbook without worksheets: " + path.string());
   EXPECT_EQ(folder.names(), std::vector<std::string>{"out.xlsx"});
   EXPECT_EQ(xlsx_test::read_file(path), "existing");
+}
+
+// A workbook that is only checked takes and refuses cells as any other,
+// and is never saved.
+TEST(Save, CheckedWorkbookIsNeverSaved) {
+  temporary_folder folder;
+  xlsx::workbook book(xlsx::workbook::check_only);
+  xlsx::sheet_writer sheet = book.add_worksheet("t");
+  const std::string long_text(xlsx::max_text_length + 1, 'x');
+  for (int r = 0; r < 50000; ++r) {
+    ASSERT_EQ(sheet.begin_row(), xlsx::status::ok);
+    ASSERT_EQ(sheet.add_integer(false, "12"), xlsx::status::ok);
+    ASSERT_EQ(sheet.add_text("text " + std::to_string(r)), xlsx::status::ok);
+    sheet.end_row();
+  }
+  EXPECT_EQ(sheet.add_text(long_text), xlsx::status::text_too_long);
+  EXPECT_EQ(sheet.add_text("\xC3"), xlsx::status::invalid_utf8);
+  EXPECT_THROW(book.save(folder.path() / "out.xlsx"), std::logic_error);
+  EXPECT_TRUE(folder.names().empty());
 }
 
 TEST(Save, ReplacesAnExistingFile) {

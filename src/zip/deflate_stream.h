@@ -31,7 +31,8 @@ class deflate_stream {
   // "text_heavy" bench corpus, its pieces through the text codec, gives
   // 13.50 MB in pieces of 256 KiB and 13.38 MB in pieces of 1 MiB (the
   // reference: 13.39), "mixed" 28.36 and 28.26 MB, at the same speed. Up to
-  // max_queued + 2 pieces are in memory at a time.
+  // max_queued pieces wait, one more per thread of the worker is compressed
+  // and one is being written.
   static constexpr std::size_t threshold = 1024 * 1024;
 
   // One piece in this many is compressed with the thorough codec

@@ -1,5 +1,6 @@
 #include "zip/deflate_worker.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -11,20 +12,29 @@
 
 namespace package {
 
-deflate_worker::deflate_worker() {
+std::size_t deflate_worker::default_threads() {
+  const unsigned processors = std::thread::hardware_concurrency();
+  return std::clamp<std::size_t>(processors > 1 ? processors - 1 : 1, 1, max_threads);
+}
+
+deflate_worker::deflate_worker(std::size_t threads) {
 #ifndef _WIN32
-  // The worker inherits a mask that blocks every signal, so an interrupt is
+  // The threads inherit a mask that blocks every signal, so an interrupt is
   // always handled on the thread that owns the save and its temporary file.
   sigset_t all, old;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &old);
 #endif
   try {
-    thread_ = std::thread([this] { run(); });
+    threads_.reserve(std::max<std::size_t>(threads, 1));
+    do {
+      threads_.emplace_back([this] { run(); });
+    } while (threads_.size() < threads);
   } catch (const std::system_error& e) {
 #ifndef _WIN32
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 #endif
+    stop_threads();
     throw run_error(std::string("cannot start the thread that compresses the workbook: ") +
                     e.code().message());
   }
@@ -33,14 +43,17 @@ deflate_worker::deflate_worker() {
 #endif
 }
 
-deflate_worker::~deflate_worker() {
+deflate_worker::~deflate_worker() { stop_threads(); }
+
+void deflate_worker::stop_threads() {
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
     jobs_.clear();
   }
   changed_.notify_all();
-  thread_.join();
+  for (std::thread& t : threads_) t.join();
+  threads_.clear();
 }
 
 void deflate_worker::rethrow_failure() {
@@ -62,7 +75,9 @@ void deflate_worker::submit(std::function<void()> job) {
 
 void deflate_worker::wait_idle() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return failure_ || (jobs_.empty() && !busy_); });
+  // After a failure the queue is empty, and the jobs still running end too:
+  // none of them outlives the wait.
+  changed_.wait(lock, [&] { return busy_ == 0 && (failure_ || jobs_.empty()); });
   rethrow_failure();
 }
 
@@ -78,7 +93,7 @@ void deflate_worker::give_back(std::string buffer) {
   buffer.clear();
   std::lock_guard lock(mutex_);
   // One more than can be in flight: enough for the steady state.
-  if (spare_.size() <= max_queued) spare_.push_back(std::move(buffer));
+  if (spare_.size() <= max_queued + threads_.size()) spare_.push_back(std::move(buffer));
 }
 
 void deflate_worker::run() {
@@ -88,7 +103,7 @@ void deflate_worker::run() {
     if (stop_) return;
     std::function<void()> job = std::move(jobs_.front());
     jobs_.pop_front();
-    busy_ = true;
+    ++busy_;
     lock.unlock();
     std::exception_ptr failure;
     try {
@@ -98,9 +113,9 @@ void deflate_worker::run() {
     }
     job = nullptr;  // frees what the job holds before the caller is told
     lock.lock();
-    busy_ = false;
+    --busy_;
     if (failure) {
-      failure_ = failure;
+      if (!failure_) failure_ = failure;
       jobs_.clear();
     }
     changed_.notify_all();

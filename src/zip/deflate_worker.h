@@ -1,7 +1,7 @@
-// A second thread that compresses pieces of the workbook's parts while the
-// caller goes on producing XML. Jobs must not depend on each other's order:
-// when the worker falls behind, the caller runs a job itself, so that both
-// cores compress.
+// Threads that compress pieces of the workbook's parts while the caller
+// goes on producing XML. Jobs must not depend on each other's order: they
+// run in any order on any of the threads, and when the threads fall behind,
+// the caller runs a job itself, so that every core compresses.
 #pragma once
 
 #include <condition_variable>
@@ -22,9 +22,18 @@ class deflate_worker {
   // on the calling thread, which bounds the XML held in flight.
   static constexpr std::size_t max_queued = 4;
 
-  // Starts the thread. Throws run_error when the system cannot start one.
-  deflate_worker();
-  // Drops the jobs not yet started and joins the thread.
+  // The most threads a worker starts. Compression is most of a merge's
+  // work, and the XML of one sheet is made on one thread: with three
+  // threads compressing, that thread is the bound.
+  static constexpr std::size_t max_threads = 3;
+
+  // One thread per processor beyond the caller's, from one to max_threads.
+  static std::size_t default_threads();
+
+  // Starts `threads` threads (at least one). Throws run_error when the
+  // system cannot start one.
+  explicit deflate_worker(std::size_t threads = default_threads());
+  // Drops the jobs not yet started and joins the threads.
   ~deflate_worker();
   deflate_worker(const deflate_worker&) = delete;
   deflate_worker& operator=(const deflate_worker&) = delete;
@@ -45,16 +54,18 @@ class deflate_worker {
 
  private:
   void run();
+  // Drops the jobs not yet started and joins the threads.
+  void stop_threads();
   void rethrow_failure();  // requires mutex_ held
 
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::function<void()>> jobs_;
   std::vector<std::string> spare_;
-  bool busy_ = false;  // a job is running
+  std::size_t busy_ = 0;  // the jobs running
   bool stop_ = false;
   std::exception_ptr failure_;
-  std::thread thread_;  // last: starts once the state above exists
+  std::vector<std::thread> threads_;  // last: they start once the state above exists
 };
 
 }  // namespace package

@@ -187,6 +187,35 @@ TEST(DeflateStream, ThoroughPiecesKeepTheirRhythm) {
   }
 }
 
+// Pieces compressed on several threads, finished in any order, make the
+// same stream as on one.
+TEST(DeflateStream, SameBytesOnAnyNumberOfThreads) {
+  constexpr std::size_t t = package::deflate_stream::threshold;
+  const std::string body = rows(9 * t + 5000) + noise(3 * t);
+  std::string first;
+  for (std::size_t threads : {std::size_t{1}, std::size_t{3}}) {
+    SCOPED_TRACE(threads);
+    package::spill_file spill(std::filesystem::temp_directory_path(), "spill");
+    package::deflate_worker worker(threads);
+    package::deflate_stream stream(worker, spill);
+    for (std::size_t at = 0; at < body.size(); at += 4096) {
+      stream.buffer() += std::string_view(body).substr(at, 4096);
+      if (at % (3 * 4096) == 0) stream.note_text(4096);
+      stream.written();
+    }
+    stream.suspend();
+    worker.wait_idle();
+    std::string storage;
+    const std::string compressed = joined(stream.finished_with("</end>", storage));
+    EXPECT_TRUE(inflate_raw(compressed, body.size() + 6) == body + "</end>");
+    if (first.empty()) {
+      first = compressed;
+    } else {
+      EXPECT_TRUE(compressed == first);
+    }
+  }
+}
+
 TEST(DeflateStream, WholeParts) {
   for (deflate_codec codec : available_codecs()) {
     for (const std::string& data : {std::string(), std::string("<a/>"), rows(100000), noise(5000)}) {

@@ -1,6 +1,6 @@
-// The compression worker: every job runs before wait_idle returns, a full
-// queue makes the caller run the job itself, and a job's failure comes out
-// on the caller's side.
+// The compression worker: every job runs before wait_idle returns, on as
+// many threads as it has, a full queue makes the caller run the job itself,
+// and a job's failure comes out on the caller's side once no job runs.
 #include "zip/deflate_worker.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <fstream>
@@ -23,11 +24,38 @@
 namespace {
 
 TEST(DeflateWorker, EveryJobRunsBeforeIdle) {
-  package::deflate_worker worker;
-  std::atomic<int> done{0};
-  for (int i = 0; i < 1000; ++i) worker.submit([&] { ++done; });
+  for (std::size_t threads : {std::size_t{1}, std::size_t{2}, package::deflate_worker::max_threads}) {
+    SCOPED_TRACE(threads);
+    package::deflate_worker worker(threads);
+    std::atomic<int> done{0};
+    for (int i = 0; i < 1000; ++i) worker.submit([&] { ++done; });
+    worker.wait_idle();
+    EXPECT_EQ(done.load(), 1000);
+  }
+  const std::size_t by_default = package::deflate_worker::default_threads();
+  EXPECT_GE(by_default, 1u);
+  EXPECT_LE(by_default, package::deflate_worker::max_threads);
+}
+
+// Each thread takes a job while the others still run theirs: jobs that can
+// only end once all of them have started do end.
+TEST(DeflateWorker, ThreadsRunJobsTogether) {
+  constexpr std::size_t threads = 3;
+  package::deflate_worker worker(threads);
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t started = 0;
+  std::atomic<int> finished{0};
+  for (std::size_t i = 0; i < threads; ++i) {
+    worker.submit([&] {
+      std::unique_lock lock(mutex);
+      ++started;
+      changed.notify_all();
+      if (changed.wait_for(lock, std::chrono::seconds(30), [&] { return started == threads; })) ++finished;
+    });
+  }
   worker.wait_idle();
-  EXPECT_EQ(done.load(), 1000);
+  EXPECT_EQ(finished.load(), static_cast<int>(threads));
 }
 
 // A gate that holds the worker in its first job until opened.
@@ -57,7 +85,7 @@ class gate {
 };
 
 TEST(DeflateWorker, FullQueueRunsTheJobOnTheCaller) {
-  package::deflate_worker worker;
+  package::deflate_worker worker(1);
   gate g;
   worker.submit([&] { g.wait(); });
   g.wait_entered();  // the worker is busy, the queue empty
@@ -75,7 +103,7 @@ TEST(DeflateWorker, FullQueueRunsTheJobOnTheCaller) {
 }
 
 TEST(DeflateWorker, FailureComesOutOnTheCallersSide) {
-  package::deflate_worker worker;
+  package::deflate_worker worker(1);
   std::atomic<int> after{0};
   gate g;
   worker.submit([&] { g.wait(); });
@@ -86,6 +114,28 @@ TEST(DeflateWorker, FailureComesOutOnTheCallersSide) {
   EXPECT_EQ(test_support::error_text([&] { worker.wait_idle(); }), "zlib failed");
   EXPECT_THROW(worker.submit([] {}), run_error);
   EXPECT_EQ(after.load(), 0);
+}
+
+// With several threads, the failure comes out only once the jobs still
+// running have ended: none of them outlives the wait.
+TEST(DeflateWorker, FailureWaitsForTheRunningJobs) {
+  package::deflate_worker worker(2);
+  gate g;
+  std::atomic<bool> slow_ended{false};
+  worker.submit([&] {
+    g.wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    slow_ended = true;
+  });
+  g.wait_entered();
+  worker.submit([] { throw run_error("zlib failed"); });
+  std::thread opener([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    g.open();
+  });
+  EXPECT_EQ(test_support::error_text([&] { worker.wait_idle(); }), "zlib failed");
+  EXPECT_TRUE(slow_ended.load());
+  opener.join();
 }
 
 // The virtual memory of this process, from /proc/self/status.

@@ -38,15 +38,17 @@ class deflate_stream {
   // One piece in this many is compressed with the thorough codec
   // (thorough_codec()), the others with the fast one. One in two, measured
   // on the bench corpora (sizes of the whole workbook, the reference's in
-  // brackets): with ISA-L and libdeflate, "mixed" 29.62 MB at one in five,
-  // 29.05 at one in three, 28.36 at one in two (31.42), "literals" 10.73,
-  // 10.37, 10.09 (10.39); with zlib alone "mixed" 31.73, 30.75, 29.52
-  // (31.42). The CPU time of the compression, from the table in
-  // deflate_codec.cc: 0.67 s for the 162 MB worksheet of "mixed" at one in
-  // five, 0.94 s at one in two; every piece thorough (26.29 MB) would take
-  // 1.39 s, more than the XML's own thread. A fixed rhythm rather than one
-  // that follows the threads' load, so that the same files always give the
-  // same workbook.
+  // brackets): with ISA-L and libdeflate in pieces of 256 KiB, "mixed"
+  // 29.62 MB at one in five, 29.05 at one in three, 28.36 at one in two
+  // (31.42), "literals" 10.73, 10.37, 10.09 (10.39); with zlib alone
+  // "mixed" 31.73, 30.75, 29.52 (31.42). In pieces of 1 MiB, one in three
+  // gives "mixed" 28.96 MB in 0.74 s and "literals" 10.34 MB, one in two
+  // 28.26 MB in 0.82 s and 10.08 MB: one in three is faster, but misses
+  // the eightfold speed of the reference on "mixed" too, and leaves the
+  // size a hair under its limits (0.922 of the reference's where 0.93 is
+  // the most, and 0.996), so the smaller workbook wins. A fixed rhythm
+  // rather than one that follows the threads' load, so that the same files
+  // always give the same workbook.
   static constexpr std::size_t default_thorough_every = 2;
 
   // Compresses on `worker` into `spill`, both of which must outlive the
@@ -69,7 +71,7 @@ class deflate_stream {
   // texts are mostly distinct (whole workbook, the reference's in
   // brackets): "text_heavy" 15.23 MB by the rhythm alone, 13.38 MB with the
   // text codec (13.39); "unique_text" 35.27, 33.84 (35.08). It costs them
-  // time: 0.56 against 0.85 s for "text_heavy" (the reference: 2.1 s).
+  // time: 0.56 against 0.81 s for "text_heavy" (the reference: 2.1 s).
   static constexpr std::size_t text_share = 4;
 
   // The buffer to append XML to; call written() after each append.

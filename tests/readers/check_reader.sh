@@ -24,4 +24,12 @@ mkdir -p "$work"
 bash "$here/$reader.sh" "$matrix/book.xlsx" "$work" "$@" > "$work/dump.tsv" || {
   echo "$reader: the adapter failed"; exit 1
 }
-node "$here/compare.js" "$reader" "$matrix/expected.tsv" "$work/dump.tsv" "$here/$reader.limits"
+# The limits of the variant of the fixture, where it has its own: an empty
+# list where the reader has none for it.
+limits="$here/$reader.limits"
+variant=$(cat "$matrix/variant" 2>/dev/null || true)
+if [ -n "$variant" ]; then
+  limits="$here/$reader.$variant.limits"
+  [ -f "$limits" ] || limits=/dev/null
+fi
+node "$here/compare.js" "$reader" "$matrix/expected.tsv" "$work/dump.tsv" "$limits"

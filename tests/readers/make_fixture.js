@@ -7,7 +7,8 @@
 // before they can title a sheet, are made here, each together with the cells
 // it is meant to give. Nothing here looks at a workbook.
 //
-// Usage: node make_fixture.js FIXTURE-DIR OUT-DIR
+// Usage: node make_fixture.js FIXTURE-DIR OUT-DIR [inline]
+//   inline                 the folder of texts written inline (inline_texts)
 //   OUT-DIR/in/            the folder to merge
 //   OUT-DIR/expected.tsv   the sheets in order, then every cell
 'use strict';
@@ -148,8 +149,8 @@ function wide_rows(files) {
 
 // A few thousand records: every hundredth line is blank (an empty row that
 // keeps the later rows in place), every seventh record has a gap (None) and
-// one more field after it. Enough for a worksheet of more than five pieces
-// of compressed XML, so that the thorough codec's pieces are read too.
+// one more field after it. Enough for a worksheet of more than one piece
+// of compressed XML, so that a piece of the thorough codec is read too.
 function many_rows(files) {
   const lines = [];
   const cells = [];
@@ -179,15 +180,76 @@ function listing(folder) {
   return names;
 }
 
+// The texts that go inline into their cells: the shared strings take
+// distinct texts only up to their limit of 4 MiB, which the long texts of
+// the first rows fill, so every later text is written in its cell. Then a
+// mix of texts, numbers and booleans, and thousands of rows of distinct
+// texts, so that several pieces of the worksheet, mostly text, go through
+// the codec for text, one after the other. In a folder of its own: the
+// file that fills the shared strings would change, in the sheets listed
+// after it, which texts are shared.
+function inline_texts(files) {
+  const lines = [];
+  const cells = [];
+  let row = 0;
+  const filler_length = 30000;
+  for (let filled = 0; filled <= 4.5 * 1024 * 1024; filled += filler_length) {
+    ++row;
+    const text = `filler ${row} `.padEnd(filler_length, 'abcdefghij'[row % 10]);
+    lines.push(text);
+    cells.push([`A${row}`, 's', text]);
+  }
+  // Texts of every length up to a cell's limit.
+  for (const length of [100, 1000, 2000, 4000, 8000, 16000, max_text]) {
+    ++row;
+    const text = `long ${length} `.padEnd(length, 'xyz');
+    lines.push(text);
+    cells.push([`A${row}`, 's', text]);
+  }
+  // [the CSV field, the type, the value] of each column, for row i.
+  const mixed = (i) => [
+    [`a & b < c > d ${i}`, 's', `a & b < c > d ${i}`],
+    [`"quoted ""words"" ${i}"`, 's', `quoted "words" ${i}`],
+    [`  spaced ${i} out  `, 's', `  spaced ${i} out  `],
+    [`"two\nlines ${i}"`, 's', `two\nlines ${i}`],
+    // The dialogue reads ASCII: other characters come from a string literal.
+    [`'caf\\u00e9 \\u2615 \\U0001F600 ${i}'`, 's', `caf\u00e9 \u2615 \u{1F600} ${i}`],
+    ['42', 'n', '42'],
+    ['-7.25', 'n', number_text(-7.25)],
+    ['True', 'b', 'true'],
+    [`<tag attr="x"> ${i}`, 's', `<tag attr="x"> ${i}`],
+  ];
+  for (let i = 0; i < 2000; ++i) {
+    ++row;
+    const columns = mixed(i);
+    columns.forEach(([, type, value], c) => cells.push([cell_ref(row, c + 1), type, value]));
+    lines.push(columns.map(([field]) => field).join(','));
+  }
+  // Distinct prose, most of each row's XML.
+  const words = ['order', 'parcel', 'shipped', 'late', 'customer', 'invoice', 'north', 'delivery', 'paid', 'window'];
+  for (let i = 0; i < 30000; ++i) {
+    ++row;
+    let text = `note ${i}:`;
+    for (let w = 0; w < 12; ++w) text += ' ' + words[(i * 7 + w * 3 + (i >> w)) % words.length];
+    lines.push(`${i},${text}`);
+    cells.push([`A${row}`, 'n', String(i)], [`B${row}`, 's', text]);
+  }
+  add_file(files, 'inline.csv', lines.join('\n') + '\n', cells);
+}
+
 function main() {
-  const [fixture, out] = process.argv.slice(2);
-  if (!fixture || !out) throw new Error('usage: make_fixture.js FIXTURE-DIR OUT-DIR');
+  const [fixture, out, variant] = process.argv.slice(2);
+  if (!fixture || !out) throw new Error('usage: make_fixture.js FIXTURE-DIR OUT-DIR [inline]');
   const files = new Map();
-  hand_written(fixture, files);
-  title_files(files);
-  long_texts(files);
-  wide_rows(files);
-  many_rows(files);
+  if (variant === 'inline') {
+    inline_texts(files);
+  } else {
+    hand_written(fixture, files);
+    title_files(files);
+    long_texts(files);
+    wide_rows(files);
+    many_rows(files);
+  }
 
   const folder = path.join(out, 'in');
   fs.rmSync(folder, {recursive: true, force: true});

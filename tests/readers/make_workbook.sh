@@ -2,8 +2,10 @@
 # Makes the workbook that every reader of the matrix reads: builds the fixture
 # folder and its table of expected cells, and merges the folder with the built
 # tool, driven through its dialogue as a user would.
-# Usage: make_workbook.sh PATH-TO-csvmerge OUT-DIR
-#   OUT-DIR/book.xlsx and OUT-DIR/expected.tsv afterwards.
+# Usage: make_workbook.sh PATH-TO-csvmerge OUT-DIR [VARIANT]
+#   OUT-DIR/book.xlsx and OUT-DIR/expected.tsv afterwards. VARIANT "inline"
+#   makes the folder of texts written inline into their cells instead; its
+#   readers' limits are then READER.inline.limits.
 set -euo pipefail
 tool=$(realpath "$1")
 out=$2
@@ -11,7 +13,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 rm -rf "$out"
 mkdir -p "$out"
-node "$here/make_fixture.js" "$here/fixture" "$out"
+node "$here/make_fixture.js" "$here/fixture" "$out" ${3:+"$3"}
+echo "${3:-}" > "$out/variant"
 
 printf '%s\n\n' "$out/in" | (cd "$out" && "$tool") > "$out/transcript" 2> "$out/errors" || {
   echo "csvmerge failed:"; cat "$out/transcript" "$out/errors"; exit 1

@@ -4,6 +4,7 @@
 #include "xlsx/shared_strings.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -148,7 +149,7 @@ std::uint32_t& shared_strings::cached(std::string_view text) {
 
 std::optional<std::uint32_t> shared_strings::index_of(std::string_view utf8,
                                                       const text_scan& scan) {
-  if (closed_) return std::nullopt;
+  if (closed_) return unlisted_entry(utf8, scan);
   std::uint32_t& entry = cached(utf8);
   if (entry != 0 && text(entry - 1) == utf8) {
     if (full_) ++window_hits_;
@@ -168,15 +169,16 @@ std::optional<std::uint32_t> shared_strings::index_of(std::string_view utf8,
     }
     if (probes == max_probes) {
       count_full_lookup();
-      return std::nullopt;
+      return unlisted_entry(utf8, scan);
     }
   }
-  if (offsets_.size() >= max_count || bytes_.size() + utf8.size() > max_bytes) {
+  if (unlisted_ || offsets_.size() >= max_count || bytes_.size() + utf8.size() > max_bytes) {
     full_ = true;
     count_full_lookup();
-    return std::nullopt;
+    return unlisted_entry(utf8, scan);
   }
   const auto index = static_cast<std::uint32_t>(offsets_.size());
+  assert(index == entries_);  // no unlisted entry yet: places are indexes
   offsets_.push_back(static_cast<std::uint32_t>(bytes_.size()));
   bytes_ += utf8;
   slots_[i] = {hash, index + 1};
@@ -184,13 +186,29 @@ std::optional<std::uint32_t> shared_strings::index_of(std::string_view utf8,
   // At most half full, so probe runs stay short.
   if (offsets_.size() * 2 > slots_.size()) grow();
   count_full_lookup();
+  append_entry(utf8, scan);
+  return index;
+}
 
+std::optional<std::uint32_t> shared_strings::unlisted_entry(std::string_view utf8,
+                                                            const text_scan& scan) {
+  if (utf8.size() < long_text_bytes || entries_ == UINT32_MAX) return std::nullopt;
+  // Entries from here on are not in the table, whose texts' places must
+  // stay their indexes: it takes no more.
+  unlisted_ = true;
+  full_ = true;
+  const std::uint32_t index = entries_;
+  append_entry(utf8, scan);
+  return index;
+}
+
+void shared_strings::append_entry(std::string_view utf8, const text_scan& scan) {
   std::string& out = stream_.buffer();
   out += "<si>";
   append_t_element(out, utf8, scan);
   out += "</si>";
+  ++entries_;
   stream_.written();
-  return index;
 }
 
 void shared_strings::count_full_lookup() {

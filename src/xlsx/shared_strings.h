@@ -3,15 +3,16 @@
 // cell instead of their whole XML. The part is streamed like a worksheet,
 // and the table that finds a text's index is capped, so memory stays
 // bounded however many distinct texts arrive: past the cap, new texts go
-// inline into their cells. Once the table is full, it closes for good when
-// fewer than one text in eight of a window of gate_window texts is found
-// in it; then every text goes inline.
+// inline into their cells, and long ones into the part without the table.
+// Once the table is full, it closes for good when fewer than one text in
+// eight of a window of gate_window texts is found in it; then every text
+// goes inline, or into the part if it is long.
 //
 // Texts are hostile input: the hash is keyed, with a key drawn for each
 // table, so no file can be made to collide in it, and a lookup gives up
 // after max_probes slots, so that not even colliding texts could make the
 // work per text grow with the table: a text that finds no place that near
-// its home goes inline.
+// its home goes inline (or into the part without the table).
 #pragma once
 
 #include <cstddef>
@@ -53,6 +54,12 @@ class shared_strings {
   static constexpr std::size_t max_probes = 128;
   // The size of the empty table.
   static constexpr std::size_t first_slots = 4096;
+  // A text at least this long that the table cannot take still goes into
+  // the part, only not into the table, so that a repeat of it is a new
+  // entry: a reader may cut a long text written inline (xlsx2csv 0.7.8
+  // keeps the last part of one of 16,000 characters) and read the same
+  // text whole from the shared strings. Shorter ones go inline.
+  static constexpr std::size_t long_text_bytes = 4096;
   // The entries of the cache in front of the table.
   static constexpr std::size_t cache_size = 65536;
 
@@ -61,12 +68,15 @@ class shared_strings {
                  hash_key key = random_hash_key());
 
   // The index of `utf8`, adding it to the part when it is new and the table
-  // has room; nullopt when it is new and the table is full or has no free
-  // slot within max_probes of its home, or when the table has closed.
-  // `scan` is scan_text(utf8), which must have accepted it.
+  // has room; when it is new and the table is full or has no free slot
+  // within max_probes of its home, or when the table has closed: a new
+  // entry that the table does not hold for a text of long_text_bytes or
+  // more, nullopt for a shorter one. `scan` is scan_text(utf8), which must
+  // have accepted it.
   std::optional<std::uint32_t> index_of(std::string_view utf8, const text_scan& scan);
 
-  std::size_t count() const { return offsets_.size(); }
+  // The entries of the part.
+  std::size_t count() const { return entries_; }
 
   // As worksheet's operations of the same names.
   void suspend();
@@ -85,6 +95,11 @@ class shared_strings {
     return std::string_view(bytes_).substr(begin, end - begin);
   }
   void grow();
+  // The entry of a text that the table does not take: a new one at the end
+  // of the part for a long text, none (nullopt) for a short one.
+  std::optional<std::uint32_t> unlisted_entry(std::string_view utf8, const text_scan& scan);
+  // Writes the entry of `utf8` at the end of the part.
+  void append_entry(std::string_view utf8, const text_scan& scan);
   // The text's entry in the cache: where a text recently found or added
   // is found again without the keyed hash. Any text may share an entry
   // with another, so an entry is only a guess, checked against the text;
@@ -103,7 +118,9 @@ class shared_strings {
   // table grows, so it never finds a text that the table itself would not.
   std::vector<std::uint32_t> cache_;
   bool full_ = false;    // a new text has found no room
-  bool closed_ = false;  // no more lookups: every text goes inline
+  bool closed_ = false;  // no more lookups: every text goes inline, or unlisted
+  bool unlisted_ = false;  // the part holds entries that the table does not
+  std::uint32_t entries_ = 0;  // of the part
   std::uint32_t window_lookups_ = 0;
   std::uint32_t window_hits_ = 0;
 };

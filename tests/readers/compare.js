@@ -123,14 +123,6 @@ const rules = {
   // A character of several UTF-8 bytes may come back as one to four U+FFFD
   // where its bytes fall on both sides of a boundary between the reader's
   // chunks of input; everything else must be as expected.
-  // The reader keeps only the last part of a text at least this long (in
-  // UTF-16 code units) that is written in its cell rather than shared.
-  'keeps-tail-of-long-inline-text': {
-    arity: 1,
-    accepts: (view, got, [min]) =>
-      view.kind === 's' && got.type === view.type && view.value.length >= Number(min) &&
-      got.value.length > 0 && got.value.length < view.value.length && view.value.endsWith(got.value),
-  },
   'splits-utf8-at-chunks': {
     arity: 0,
     accepts: (view, got) => {

@@ -182,8 +182,9 @@ function listing(folder) {
 
 // The texts that go inline into their cells: the shared strings take
 // distinct texts only up to their limit of 4 MiB, which the long texts of
-// the first rows fill, so every later text is written in its cell. Then a
-// mix of texts, numbers and booleans, and thousands of rows of distinct
+// the first rows fill, so every later short text is written in its cell
+// (a long one still goes to the shared strings, without their table). Then
+// a mix of texts, numbers and booleans, and thousands of rows of distinct
 // texts, so that several pieces of the worksheet, mostly text, go through
 // the codec for text, one after the other. In a folder of its own: the
 // file that fills the shared strings would change, in the sheets listed

@@ -179,26 +179,46 @@ TEST(CellText, FullTableClosesWhenTextsStopRepeating) {
   }
 }
 
-// The table also stops at max_bytes of text: a text that would pass it
-// goes inline, a shorter one that still fits is shared.
+// The table also stops at max_bytes of text. A long text that would pass
+// it is still shared, only not found again: a repeat of it is a new entry.
+// After it, a new short text goes inline, and a text of the table is still
+// found.
 TEST(CellText, SharedBytesAreCapped) {
   constexpr std::size_t length = xlsx::max_text_length;
   constexpr std::size_t fitting = xlsx::shared_strings::max_bytes / length;
+  static_assert(length >= xlsx::shared_strings::long_text_bytes);
+  const auto text = [](std::size_t i) {
+    std::string t(length, 'a');
+    t.replace(0, std::to_string(i).size(), std::to_string(i));
+    return t;
+  };
   xlsx::workbook book;
   xlsx::sheet_writer sheet = book.starting_sheet();
   ASSERT_EQ(sheet.begin_row(), status::ok);
-  for (std::size_t i = 0; i <= fitting; ++i) {
-    std::string text(length, 'a');
-    text.replace(0, std::to_string(i).size(), std::to_string(i));
-    ASSERT_EQ(sheet.add_text(text), status::ok);
-  }
+  for (std::size_t i = 0; i <= fitting; ++i) ASSERT_EQ(sheet.add_text(text(i)), status::ok);
+  ASSERT_EQ(sheet.add_text(text(fitting)), status::ok);  // the long one past the cap again
   ASSERT_EQ(sheet.add_text("x"), status::ok);
+  ASSERT_EQ(sheet.add_text(text(0)), status::ok);
+  ASSERT_EQ(sheet.add_text(std::string(xlsx::shared_strings::long_text_bytes - 1, 'y')), status::ok);
   sheet.end_row();
   const auto view = saved_sheet(book);
-  EXPECT_STREQ(view->cell(column_name(fitting) + "1").attribute("t").value(), "s");
-  EXPECT_STREQ(view->cell(column_name(fitting + 1) + "1").attribute("t").value(), "inlineStr");
-  EXPECT_STREQ(view->cell(column_name(fitting + 2) + "1").attribute("t").value(), "s");
-  EXPECT_EQ(view->value(column_name(fitting + 2) + "1"), "x");
+  const auto type = [&](std::size_t column) {
+    return std::string(view->cell(column_name(static_cast<int>(column)) + "1").attribute("t").value());
+  };
+  const auto value = [&](std::size_t column) { return view->value(column_name(static_cast<int>(column)) + "1"); };
+  EXPECT_EQ(type(fitting), "s");
+  EXPECT_EQ(type(fitting + 1), "s");
+  EXPECT_EQ(type(fitting + 2), "s");
+  EXPECT_NE(view->cell(column_name(fitting + 1) + "1").child("v").text().as_string(),
+            std::string(view->cell(column_name(fitting + 2) + "1").child("v").text().as_string()));
+  EXPECT_EQ(value(fitting + 1), text(fitting));
+  EXPECT_EQ(value(fitting + 2), text(fitting));
+  EXPECT_EQ(type(fitting + 3), "inlineStr");
+  EXPECT_EQ(value(fitting + 3), "x");
+  EXPECT_EQ(type(fitting + 4), "s");
+  EXPECT_EQ(value(fitting + 4), text(0));
+  EXPECT_EQ(type(fitting + 5), "inlineStr");
+  EXPECT_EQ(value(fitting + 5), std::string(xlsx::shared_strings::long_text_bytes - 1, 'y'));
 }
 
 TEST(CellText, Refused) {
@@ -546,9 +566,10 @@ TEST(RowHeight, PieceFilledInsideARow) {
 // is not held whole: its height counts the lines of the texts before that,
 // and the next row is measured afresh.
 TEST(RowHeight, RowLongerThanTwoPieces) {
-  // Long distinct texts: the first fill the shared strings up to their
-  // limit, the rest go inline and make the row's XML longer than two pieces.
-  constexpr std::size_t text_length = 30000;
+  // Distinct texts a little shorter than a long one: the first fill the
+  // shared strings up to their limit, the rest go inline and make the
+  // row's XML longer than two pieces.
+  constexpr std::size_t text_length = xlsx::shared_strings::long_text_bytes - 96;
   constexpr std::size_t numbers = xlsx::shared_strings::max_bytes / text_length + 1 +
                                   2 * package::deflate_stream::threshold / text_length + 1;
   xlsx::workbook book;

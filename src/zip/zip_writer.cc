@@ -47,6 +47,21 @@ void put64(std::string& s, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
+// The fields that the local and the central header share, from the version
+// needed to extract to the uncompressed size. With `sizes64` both sizes
+// stand in the zip64 extra field instead.
+void put_shared_fields(std::string& h, std::uint16_t version, std::uint32_t crc32,
+                       std::uint64_t compressed_size, std::uint64_t size, bool sizes64) {
+  put16(h, version);
+  put16(h, 0);  // flags: normal compression, sizes in the headers
+  put16(h, method_deflate);
+  put16(h, dos_time);
+  put16(h, dos_date);
+  put32(h, crc32);
+  put32(h, sizes64 ? 0xFFFFFFFF : compressed_size);
+  put32(h, sizes64 ? 0xFFFFFFFF : size);
+}
+
 }  // namespace
 
 zip_writer::zip_writer(byte_sink& out, zip_limits limits) : out_(out), limits_(limits) {}
@@ -65,14 +80,8 @@ void zip_writer::add_entry(std::string_view name, const zip_entry_data& data) {
 
   std::string h;
   put32(h, local_header_signature);
-  put16(h, sizes64 || offset64 ? version_zip64 : version_plain);
-  put16(h, 0);  // flags: normal compression, sizes in this header
-  put16(h, method_deflate);
-  put16(h, dos_time);
-  put16(h, dos_date);
-  put32(h, data.crc32);
-  put32(h, sizes64 ? 0xFFFFFFFF : data.compressed_size);
-  put32(h, sizes64 ? 0xFFFFFFFF : data.size);
+  put_shared_fields(h, sizes64 || offset64 ? version_zip64 : version_plain, data.crc32,
+                    data.compressed_size, data.size, sizes64);
   put16(h, name.size());
   put16(h, sizes64 ? 20 : 0);
   h += name;
@@ -105,14 +114,7 @@ void zip_writer::finish() {
     h.clear();
     put32(h, central_header_signature);
     put16(h, version);  // made by: MS-DOS host, same version as needed
-    put16(h, version);
-    put16(h, 0);
-    put16(h, method_deflate);
-    put16(h, dos_time);
-    put16(h, dos_date);
-    put32(h, e.crc32);
-    put32(h, sizes64 ? 0xFFFFFFFF : e.compressed_size);
-    put32(h, sizes64 ? 0xFFFFFFFF : e.size);
+    put_shared_fields(h, version, e.crc32, e.compressed_size, e.size, sizes64);
     put16(h, e.name.size());
     put16(h, extra_size == 0 ? 0 : extra_size + 4);
     put16(h, 0);  // comment length

@@ -50,7 +50,7 @@ namespace {
 // (mixed), 34.19 against 34.54 MB (numeric), 35.59 against 35.67 MB
 // (unique_text), 10.73 against 10.76 MB (literals). What it buys is CPU time.
 //
-// The text pieces (deflate_stream::text_share): level 6. The worksheet of
+// The text pieces (deflate_stream::prose_share): level 6. The worksheet of
 // the "text_heavy" corpus, mostly distinct prose inline in its cells, in
 // 256 KiB pieces: libdeflate 5 12.83 MB, 6 12.39 MB, 7 12.31 MB at 0.71,
 // 0.91 and 1.23 s; zlib 6 12.67 MB. Whole workbooks in 1 MiB pieces, the

@@ -29,8 +29,9 @@ deflate_stream::deflate_stream(deflate_worker& worker, spill_file& spill, deflat
 }
 
 deflate_codec deflate_stream::piece_codec(std::size_t index, std::size_t size) const {
-  if (thorough_every_ != 0 && text_bytes_ * text_share >= size) return text_codec();
-  if (thorough_every_ != 0 && index % thorough_every_ == thorough_every_ - 1) {
+  if (thorough_every_ == 0) return codec_;
+  if (text_bytes_ * prose_share >= size) return text_codec();
+  if (text_bytes_ * text_share >= size || index % thorough_every_ == thorough_every_ - 1) {
     return thorough_codec();
   }
   return codec_;

@@ -62,17 +62,21 @@ class deflate_stream {
   deflate_stream(const deflate_stream&) = delete;
   deflate_stream& operator=(const deflate_stream&) = delete;
 
-  // A piece at least this share of which (one part in text_share) is text
-  // that the shared strings did not take goes through text_codec(), the
-  // rhythm above notwithstanding: the shared strings leave little for a
-  // fast codec to find in repeated texts, but a text inline in its cell is
-  // compressed nowhere else. The choice follows the content alone, so the
-  // same files still give the same workbook. On the bench corpora whose
-  // texts are mostly distinct (whole workbook, the reference's in
-  // brackets): "text_heavy" 15.23 MB by the rhythm alone, 13.38 MB with the
-  // text codec (13.39); "unique_text" 35.27, 33.84 (35.08). It costs them
-  // time: 0.56 against 0.81 s for "text_heavy" (the reference: 2.1 s).
+  // Text that the shared strings did not take, inline in its cell, is
+  // compressed nowhere else, and a fast codec finds little in it: a piece
+  // at least one part in text_share of which is such text goes through the
+  // thorough codec, the rhythm above notwithstanding, and one at least one
+  // part in prose_share through text_codec(). The choice follows the
+  // content alone, so the same files still give the same workbook. On the
+  // bench corpora whose texts are mostly distinct (whole workbook, the
+  // reference's in brackets): the pieces of "unique_text" are 25 to 30%
+  // text, and give 35.27 MB by the rhythm alone, 34.83 MB in 0.79 s through
+  // the thorough codec, 33.85 MB in 0.91 s through the text codec (35.08 MB
+  // in 3.9 s); those of "text_heavy" are 50 to 60% text, and give 15.23 MB
+  // by the rhythm alone, 13.80 MB through the thorough codec, 13.38 MB in
+  // 0.85 s through the text codec (13.39 MB in 2.4 s).
   static constexpr std::size_t text_share = 4;
+  static constexpr std::size_t prose_share = 2;
 
   // The buffer to append XML to; call written() after each append.
   std::string& buffer() { return pending_; }

@@ -127,24 +127,33 @@ TEST(DeflateStream, PiecesJoinIntoThePart) {
   }
 }
 
-// The thorough setting goes to every so-many pieces, and the text codec to
-// the pieces of which at least a quarter is noted as text, and nowhere
-// else: the stream's bytes are those of each piece compressed on its own
-// with its codec, and the thorough pieces are the smaller for it.
+// The thorough setting goes to every so-many pieces and to the pieces of
+// which at least a quarter is noted as text, the text codec to those of
+// which at least a half is, and nowhere else: the stream's bytes are those
+// of each piece compressed on its own with its codec, and the thorough
+// pieces are the smaller for it.
 TEST(DeflateStream, ThoroughPiecesKeepTheirRhythm) {
   constexpr std::size_t t = package::deflate_stream::threshold;
   const std::string body = rows(7 * t + 100);
   const std::string tail = "</sheetData></worksheet>";
+  // Of each append of 1000 bytes, by piece: pieces 1 and 6 are a quarter
+  // text, piece 5 just less, piece 4 a half, piece 3 just less.
+  const auto text_per_append = [&](std::size_t index) -> std::size_t {
+    switch (index) {
+      case 1:
+      case 6: return 250;
+      case 5: return 249;
+      case 4: return 500;
+      case 3: return 499;
+      default: return 0;
+    }
+  };
   for (std::size_t every : {std::size_t{1}, std::size_t{3}}) {
     SCOPED_TRACE(every);
     package::spill_file spill(std::filesystem::temp_directory_path(), "spill");
     package::deflate_worker worker;
     package::deflate_stream stream(worker, spill, deflate_codec::zlib, every);
-    // Pieces 1 and 4 are a quarter text, piece 5 just less.
     const std::size_t piece_size = (t + 999) / 1000 * 1000;
-    const auto text_per_append = [&](std::size_t index) -> std::size_t {
-      return index == 1 || index == 4 ? 250 : index == 5 ? 249 : 0;
-    };
     for (std::size_t at = 0; at < body.size(); at += 1000) {
       stream.buffer() += std::string_view(body).substr(at, 1000);
       stream.note_text(text_per_append(at / piece_size));
@@ -164,15 +173,16 @@ TEST(DeflateStream, ThoroughPiecesKeepTheirRhythm) {
     std::size_t index = 0;
     // written() cuts a piece at the first append that reaches the threshold.
     for (std::size_t at = 0; at < body.size(); ++index) {
-      const std::size_t size = std::min(body.size() - at, (t + 999) / 1000 * 1000);
+      const std::size_t size = std::min(body.size() - at, piece_size);
       const std::string_view piece = std::string_view(body).substr(at, size);
       at += size;
-      const bool is_text = text_per_append(index) == 250;
-      const bool is_thorough = !is_text && index % every == every - 1;
+      const std::size_t text_bytes = text_per_append(index);
+      const bool is_text = text_bytes >= 500;
+      const bool is_thorough = !is_text && (text_bytes >= 250 || index % every == every - 1);
       const std::string out(is_text       ? text->compress(piece, false)
                             : is_thorough ? thorough->compress(piece, false)
                                           : fast->compress(piece, false));
-      if (size == (t + 999) / 1000 * 1000) {
+      if (size == piece_size && text_bytes == 0) {
         (is_thorough ? thorough_size : fast_size) = out.size();
       }
       expected += out;

@@ -75,6 +75,10 @@ void deflate_worker::submit(std::function<void()> job) {
 
 void deflate_worker::wait_idle() {
   std::unique_lock lock(mutex_);
+  // The caller compresses what is still queued instead of waiting for the
+  // threads to get to it: the last pieces of a workbook are done on every
+  // core too.
+  while (!failure_ && !jobs_.empty()) run_front_job(lock);
   // After a failure the queue is empty, and the jobs still running end too:
   // none of them outlives the wait.
   changed_.wait(lock, [&] { return busy_ == 0 && (failure_ || jobs_.empty()); });
@@ -96,29 +100,33 @@ void deflate_worker::give_back(std::string buffer) {
   if (spare_.size() <= max_queued + threads_.size()) spare_.push_back(std::move(buffer));
 }
 
+void deflate_worker::run_front_job(std::unique_lock<std::mutex>& lock) {
+  std::function<void()> job = std::move(jobs_.front());
+  jobs_.pop_front();
+  ++busy_;
+  lock.unlock();
+  std::exception_ptr failure;
+  try {
+    job();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  job = nullptr;  // frees what the job holds before the caller is told
+  lock.lock();
+  --busy_;
+  if (failure) {
+    if (!failure_) failure_ = failure;
+    jobs_.clear();
+  }
+  changed_.notify_all();
+}
+
 void deflate_worker::run() {
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
     if (stop_) return;
-    std::function<void()> job = std::move(jobs_.front());
-    jobs_.pop_front();
-    ++busy_;
-    lock.unlock();
-    std::exception_ptr failure;
-    try {
-      job();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    job = nullptr;  // frees what the job holds before the caller is told
-    lock.lock();
-    --busy_;
-    if (failure) {
-      if (!failure_) failure_ = failure;
-      jobs_.clear();
-    }
-    changed_.notify_all();
+    run_front_job(lock);
   }
 }
 

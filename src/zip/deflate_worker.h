@@ -46,7 +46,8 @@ class deflate_worker {
   // are dropped.
   void submit(std::function<void()> job);
 
-  // Returns once every submitted job has run; rethrows a job's failure.
+  // Returns once every submitted job has run, running the queued ones on
+  // the calling thread; rethrows a job's failure.
   void wait_idle();
 
   // An empty buffer for XML, reusing the capacity of a finished job's one.
@@ -56,6 +57,9 @@ class deflate_worker {
 
  private:
   void run();
+  // Takes the first queued job and runs it with `lock` (on mutex_) released;
+  // a failure is kept and drops the queue.
+  void run_front_job(std::unique_lock<std::mutex>& lock);
   // Drops the jobs not yet started and joins the threads.
   void stop_threads();
   void rethrow_failure();  // requires mutex_ held

@@ -97,9 +97,42 @@ TEST(DeflateWorker, FullQueueRunsTheJobOnTheCaller) {
   }
   // The queue took max_queued jobs; the rest ran at once, here.
   EXPECT_EQ(on_caller.load(), 3);
+  EXPECT_EQ(elsewhere.load(), 0);
   g.open();
   worker.wait_idle();
-  EXPECT_EQ(elsewhere.load(), static_cast<int>(package::deflate_worker::max_queued));
+  EXPECT_EQ(on_caller.load() + elsewhere.load(),
+            static_cast<int>(package::deflate_worker::max_queued + 3));
+}
+
+// While the threads are busy, wait_idle() runs the queued jobs itself: here
+// the worker's one thread is held until the last queued job opens the gate,
+// which only the caller can then run. Should the caller only wait, the
+// watchdog opens the gate after a few seconds and the jobs run elsewhere.
+TEST(DeflateWorker, WaitRunsTheQueuedJobsOnTheCaller) {
+  package::deflate_worker worker(1);
+  gate g;
+  worker.submit([&] { g.wait(); });
+  g.wait_entered();
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> on_caller{0};
+  std::atomic<int> elsewhere{0};
+  const auto count = [&] { ++(std::this_thread::get_id() == caller ? on_caller : elsewhere); };
+  worker.submit(count);
+  worker.submit(count);
+  worker.submit([&] {
+    count();
+    g.open();
+  });
+  std::atomic<bool> waited{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 500 && !waited; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    g.open();
+  });
+  worker.wait_idle();
+  waited = true;
+  watchdog.join();
+  EXPECT_EQ(on_caller.load(), 3);
+  EXPECT_EQ(elsewhere.load(), 0);
 }
 
 TEST(DeflateWorker, FailureComesOutOnTheCallersSide) {
@@ -110,8 +143,14 @@ TEST(DeflateWorker, FailureComesOutOnTheCallersSide) {
   g.wait_entered();
   worker.submit([] { throw run_error("zlib failed"); });
   worker.submit([&] { ++after; });  // dropped once the failure is known
-  g.open();
+  // The wait runs the failing job while the thread is still held, and the
+  // failure drops the job after it.
+  std::thread opener([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    g.open();
+  });
   EXPECT_EQ(test_support::error_text([&] { worker.wait_idle(); }), "zlib failed");
+  opener.join();
   EXPECT_THROW(worker.submit([] {}), run_error);
   EXPECT_EQ(after.load(), 0);
 }

@@ -150,12 +150,14 @@ std::uint32_t& shared_strings::cached(std::string_view text) {
 std::optional<std::uint32_t> shared_strings::index_of(std::string_view utf8,
                                                       const text_scan& scan) {
   if (closed_) return unlisted_entry(utf8, scan);
-  std::uint32_t& entry = cached(utf8);
-  if (entry != 0 && text(entry - 1) == utf8) {
+  // A text of the table, found through the cache or in the table.
+  const auto found = [&](std::uint32_t index) {
     if (full_) ++window_hits_;
     count_full_lookup();
-    return entry - 1;
-  }
+    return index;
+  };
+  std::uint32_t& entry = cached(utf8);
+  if (entry != 0 && text(entry - 1) == utf8) return std::optional(found(entry - 1));
   const std::uint64_t full_hash = hash_text(utf8, key_);
   const auto hash = static_cast<std::uint32_t>(full_hash);
   const std::size_t mask = slots_.size() - 1;
@@ -163,9 +165,7 @@ std::optional<std::uint32_t> shared_strings::index_of(std::string_view utf8,
   for (std::size_t probes = 1; slots_[i].index != 0; ++probes, i = (i + 1) & mask) {
     if (slots_[i].hash == hash && text(slots_[i].index - 1) == utf8) {
       entry = slots_[i].index;
-      if (full_) ++window_hits_;
-      count_full_lookup();
-      return slots_[i].index - 1;
+      return std::optional(found(slots_[i].index - 1));
     }
     if (probes == max_probes) {
       count_full_lookup();

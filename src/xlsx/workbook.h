@@ -94,9 +94,10 @@ class workbook {
   void remove_worksheet(std::string_view title);
 
   // Writes the package to a temporary file beside `path`, flushes it to disk
-  // and renames it over `path`; never for a workbook that is only checked. Throws run_error naming the path when the
-  // workbook has no worksheet or the file system fails; no temporary file
-  // remains then, and an existing file at `path` is untouched.
+  // and renames it over `path`; never for a workbook that is only checked.
+  // Throws run_error naming the path when the workbook has no worksheet or
+  // the file system fails; no temporary file remains then, and an existing
+  // file at `path` is untouched.
   void save(const std::filesystem::path& path);
 
  private:

@@ -47,13 +47,12 @@ void deflate_stream::compress() {
 }
 
 void deflate_stream::submit(std::string data) {
+  const deflate_codec codec = piece_codec(pieces_.size(), data.size());
+  text_bytes_ = 0;  // the next piece counts its own
   if (spill_.keeps_nothing()) {
-    text_bytes_ = 0;
     worker_.give_back(std::move(data));
     return;
   }
-  const deflate_codec codec = piece_codec(pieces_.size(), data.size());
-  text_bytes_ = 0;
   piece& p = pieces_.emplace_back();
   worker_.submit([this, &p, codec, data = std::move(data)]() mutable {
     const std::string_view out = thread_deflater(codec).compress(data, false);

@@ -14,7 +14,7 @@
 #include "csv_model.h"
 #include "merge/csv_reader.h"
 #include "run_error.h"
-#include "utf8.h"
+#include "unicode/utf8.h"
 
 namespace {
 
@@ -117,8 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const fuzz::record& rec : decoded.records) {
       for (const std::string& field : rec) {
         for (std::size_t i = 0; i < field.size();) {
-          const utf8_sequence seq = decode_utf8(field, i);
-          if (!seq.valid || is_surrogate(seq.code)) disagree("a field text is not UTF-8", decoded, decoded);
+          const unicode::utf8_sequence seq = unicode::decode_utf8(field, i);
+          if (!seq.valid || unicode::is_surrogate(seq.code)) disagree("a field text is not UTF-8", decoded, decoded);
           i += seq.length;
         }
       }

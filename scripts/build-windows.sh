@@ -15,7 +15,7 @@ jobs="$(nproc)"
 host=build-windows/host-tools
 cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=Release -DCSVMERGE_TESTS=OFF >/dev/null
 cmake --build "$host" --target make_unicode_names make_unicode_tables -j"$jobs"
-generator="$PWD/$host/src/literal/make_unicode_names"
+generator="$PWD/$host/src/unicode/make_unicode_names"
 table_generator="$PWD/$host/src/unicode/make_unicode_tables"
 
 # zlib alone: Debian has neither ISA-L nor libdeflate for MinGW.

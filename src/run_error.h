@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "utf8.h"
+#include "unicode/utf8.h"
 
 // `text` made fit for a one-line message: a line end, a tab, any other
 // control character and every byte that is no UTF-8 become escapes (\n, \r,
@@ -20,8 +20,8 @@ inline std::string printable(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
-    const utf8_sequence seq = decode_utf8(text, i);
-    if (c >= 0x20 && c != 0x7F && seq.valid && !is_surrogate(seq.code)) {
+    const unicode::utf8_sequence seq = unicode::decode_utf8(text, i);
+    if (c >= 0x20 && c != 0x7F && seq.valid && !unicode::is_surrogate(seq.code)) {
       out.append(text.substr(i, seq.length));
       i += seq.length;
       continue;

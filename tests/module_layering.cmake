@@ -2,7 +2,7 @@
 #   cmake -DSOURCE_DIR=src -P module_layering.cmake
 # literal and zip stand alone, xlsx uses zip, merge uses literal and xlsx,
 # app uses merge alone; unicode is std only and serves every module. The
-# headers at the top of src (run_error.h, utf8.h, utf16.h) are for all.
+# header at the top of src, run_error.h, is for all.
 # Both forms count: `#include "xlsx/…"` and `#include <xlsx/…>`.
 set(forbidden_literal "zip|xlsx|merge|app")
 set(forbidden_zip "literal|xlsx|merge|app")

@@ -11,7 +11,7 @@
 // After windows.h, whose types it uses.
 #include <shellapi.h>
 
-#include "utf16.h"
+#include "unicode/utf16.h"
 #else
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -75,19 +75,19 @@ std::optional<std::string> read_console_line() {
   }
   // Ctrl+Z at the start of a line is how a console user ends the input.
   if (line.empty() || line.front() == L'\x1A') return std::nullopt;
-  return strip_line_end(utf8_from_wide(line));
+  return strip_line_end(unicode::utf8_from_wide(line));
 }
 
 // Windows names are UTF-16, so bytes that are no UTF-8 can name no file;
 // the path library would throw on them. They become U+FFFD here.
 std::optional<std::string> read_piped_line() {
   std::optional<std::string> line = read_standard_line();
-  if (line) *line = utf8_from_wide(wide_from_utf8(*line));
+  if (line) *line = unicode::utf8_from_wide(unicode::wide_from_utf8(*line));
   return line;
 }
 
 bool write_console_handle(HANDLE out, std::string_view text) {
-  std::wstring wide = wide_from_utf8(text);
+  std::wstring wide = unicode::wide_from_utf8(text);
   std::wstring_view rest = wide;
   while (!rest.empty()) {
     std::size_t chunk = std::min<std::size_t>(rest.size(), 16384);
@@ -166,7 +166,7 @@ std::vector<std::string> command_arguments(int, char**) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return arguments;
-  for (int i = 1; i < count; ++i) arguments.push_back(utf8_from_wide(wide[i]));
+  for (int i = 1; i < count; ++i) arguments.push_back(unicode::utf8_from_wide(wide[i]));
   LocalFree(wide);
   return arguments;
 }

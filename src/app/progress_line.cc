@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "unicode/char_width.h"
-#include "utf8.h"
+#include "unicode/utf8.h"
 
 namespace app {
 
@@ -43,8 +43,8 @@ std::vector<shown_char> shown_chars(std::string_view text) {
       ++i;
       continue;
     }
-    const utf8_sequence seq = decode_utf8(text, i);
-    if (!seq.valid || is_surrogate(seq.code) || (seq.code >= 0x80 && seq.code < 0xA0)) {
+    const unicode::utf8_sequence seq = unicode::decode_utf8(text, i);
+    if (!seq.valid || unicode::is_surrogate(seq.code) || (seq.code >= 0x80 && seq.code < 0xA0)) {
       chars.push_back({"?", 1});
       i += seq.valid ? seq.length : std::max<std::size_t>(seq.length, 1);
       continue;

@@ -1,4 +1,4 @@
-// Escape resolution of string and bytes literals, and the Unicode name table.
+// Escape resolution of string and bytes literals.
 #pragma once
 
 #include <optional>
@@ -26,10 +26,5 @@ std::optional<string_prefix> read_string_prefix(std::string_view letters);
 // (a lone surrogate in its three-byte form) or the bytes; nullopt when an
 // escape is malformed, which makes the field no literal.
 std::optional<std::string> decode_string_body(std::string_view body, bool raw, bool bytes);
-
-// The code point of a Unicode character name or name alias, letter case
-// ignored (algorithmic names such as "CJK UNIFIED IDEOGRAPH-4E00" and the
-// Hangul syllables included); nullopt when the standard defines no such name.
-std::optional<char32_t> lookup_character_name(std::string_view name);
 
 }  // namespace literal

@@ -6,7 +6,7 @@
 
 #include "literal/number.h"
 #include "xlsx/number_text.h"
-#include "utf8.h"
+#include "unicode/utf8.h"
 
 namespace merge {
 
@@ -67,7 +67,7 @@ void append_bytes(xlsx::sheet_writer sheet, const literal::bytes_value& b,
   // Byte n as U+00nn: one UTF-8 byte below 0x80, two from there on.
   std::string text;
   text.reserve(b.bytes.size() * 2);
-  for (char ch : b.bytes) append_utf8(text, static_cast<unsigned char>(ch));
+  for (char ch : b.bytes) unicode::append_utf8(text, static_cast<unsigned char>(ch));
   throw_unless_ok(sheet.add_text(text), place);
 }
 

@@ -10,7 +10,7 @@
 #endif
 
 #include "run_error.h"
-#include "utf8.h"
+#include "unicode/utf8.h"
 
 namespace merge {
 
@@ -59,10 +59,10 @@ struct sequence_check {
 
 // `bytes` begins with a byte beyond ASCII and holds at most four. A
 // character cut short by the end of `bytes` is incomplete: more may follow.
-// Surrogates are no characters, though utf8.h reads their form.
+// Surrogates are no characters, though unicode/utf8.h reads their form.
 sequence_check check_utf8(std::string_view bytes) {
-  const utf8_sequence seq = decode_utf8(bytes, 0);
-  if (seq.valid && !is_surrogate(seq.code)) return {sequence_check::complete, seq.length};
+  const unicode::utf8_sequence seq = unicode::decode_utf8(bytes, 0);
+  if (seq.valid && !unicode::is_surrogate(seq.code)) return {sequence_check::complete, seq.length};
   if (seq.valid) return {sequence_check::malformed, 2};  // ED and the A0..BF that makes a surrogate
   if (seq.length == bytes.size()) return {sequence_check::incomplete, 0};
   // The lead byte is followed by one that breaks it, unless the lead begins
@@ -200,7 +200,7 @@ const unsigned char* csv_reader::decode(const unsigned char* p, const unsigned c
           code = windows_1252_high[code - 0x80];
           if (code == 0) fail_undecodable(p, 1);
         }
-        append_utf8(fields_, code);
+        unicode::append_utf8(fields_, code);
       }
       break;
   }

@@ -1,7 +1,7 @@
 #include "merge/file_names.h"
 
 #ifdef _WIN32
-#include "utf16.h"
+#include "unicode/utf16.h"
 #endif
 
 namespace merge {
@@ -45,11 +45,11 @@ std::string join_path(std::string_view folder, std::string_view name,
 // The wide names of Windows, through the one UTF-8/UTF-16 conversion that
 // never throws (the library's own throws on ill-formed text).
 std::filesystem::path path_from_utf8(std::string_view utf8) {
-  return std::filesystem::path(wide_from_utf8(utf8));
+  return std::filesystem::path(unicode::wide_from_utf8(utf8));
 }
 
 std::string utf8_from_path(const std::filesystem::path& path) {
-  return utf8_from_wide(path.native());
+  return unicode::utf8_from_wide(path.native());
 }
 #else
 std::filesystem::path path_from_utf8(std::string_view utf8) {

@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "unicode/char_width.h"
-#include "utf8.h"
+#include "unicode/utf8.h"
 
 namespace xlsx {
 
@@ -55,7 +55,7 @@ std::size_t text_width(std::string_view s) {
   while (i < n) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {
-      const utf8_sequence seq = decode_utf8(s, i);
+      const unicode::utf8_sequence seq = unicode::decode_utf8(s, i);
       line += seq.valid ? unicode::char_width(seq.code) : 1;
       i += seq.length;
     } else if (c == '\n' || c == '\r') {

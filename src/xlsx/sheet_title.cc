@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "unicode/case_fold.h"
-#include "utf8.h"
+#include "unicode/utf8.h"
 #include "xlsx/xml_text.h"
 
 namespace xlsx {
@@ -16,13 +16,13 @@ constexpr char32_t dotless_i = 0x131;
 // Decodes one character at i, leniently: a malformed byte or an encoded
 // surrogate yields one U+FFFD. Advances i.
 char32_t next_code(std::string_view s, std::size_t& i) {
-  const utf8_sequence seq = decode_utf8(s, i);
+  const unicode::utf8_sequence seq = unicode::decode_utf8(s, i);
   if (!seq.valid) {
     ++i;
     return replacement;
   }
   i += seq.length;
-  return is_surrogate(seq.code) ? replacement : seq.code;  // one per surrogate
+  return unicode::is_surrogate(seq.code) ? replacement : seq.code;  // one per surrogate
 }
 
 bool is_forbidden(char32_t c) {
@@ -67,7 +67,7 @@ std::string clean_title(std::string_view title) {
   s.reserve(title.size());
   for (std::size_t i = 0; i < title.size();) {
     const char32_t c = next_code(title, i);
-    append_utf8(s, is_forbidden(c) ? U'_' : c);
+    unicode::append_utf8(s, is_forbidden(c) ? U'_' : c);
   }
   drop_outer_apostrophes(s);
   if (s.empty()) return "Sheet";
@@ -99,7 +99,7 @@ std::string title_key(std::string_view title) {
     // Turkic mappings, left out of the folding, would join.
     if (c == dotless_i) c = U'i';
     const unicode::folded_chars folded = unicode::case_fold(c);
-    for (std::size_t k = 0; k < folded.size; ++k) append_utf8(key, folded.chars[k]);
+    for (std::size_t k = 0; k < folded.size; ++k) unicode::append_utf8(key, folded.chars[k]);
   }
   return key;
 }

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "utf8.h"
+#include "unicode/utf8.h"
 
 namespace xlsx {
 
@@ -128,7 +128,7 @@ void append_escaped(std::string& out, std::string_view s,
         ++i;
         break;
       case multibyte: {
-        const utf8_sequence seq = decode_utf8(s, i);
+        const unicode::utf8_sequence seq = unicode::decode_utf8(s, i);
         const std::size_t length = seq.valid ? seq.length : 1;  // always valid after scan_text
         if (seq.valid && (seq.code == 0xFFFE || seq.code == 0xFFFF)) {
           append_code_escape(out, seq.code);
@@ -178,9 +178,9 @@ text_scan scan_text(std::string_view s) {
         break;
       case multibyte: {
         r.ascii = false;
-        const utf8_sequence seq = decode_utf8(s, i);
+        const unicode::utf8_sequence seq = unicode::decode_utf8(s, i);
         if (!seq.valid) return {status::invalid_utf8, false, false};
-        if (is_surrogate(seq.code)) return {status::unpaired_surrogate, false, false};
+        if (unicode::is_surrogate(seq.code)) return {status::unpaired_surrogate, false, false};
         if (seq.code == 0xFFFE || seq.code == 0xFFFF) r.plain = false;
         units += seq.length == 4 ? 2 : 1;
         i += seq.length;

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "run_error.h"
-#include "utf16.h"
+#include "unicode/utf16.h"
 #include "zip/output_file.h"
 
 namespace package {
@@ -68,7 +68,7 @@ std::string system_message(DWORD error) {
   DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                FORMAT_MESSAGE_IGNORE_INSERTS,
                            nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string message = n != 0 ? utf8_from_wide(std::wstring_view(text, n))
+  std::string message = n != 0 ? unicode::utf8_from_wide(std::wstring_view(text, n))
                                : "system error " + std::to_string(error);
   if (text) LocalFree(text);
   for (char& c : message) {
@@ -83,7 +83,7 @@ std::string system_message(DWORD error) {
 // violation" then: name the likely cause.
 [[noreturn]] void throw_save_error(const std::filesystem::path& target, DWORD error,
                                    bool replacing) {
-  std::string message = "cannot save " + printable(utf8_from_wide(target.native())) + ": ";
+  std::string message = "cannot save " + printable(unicode::utf8_from_wide(target.native())) + ": ";
   if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
     message += "the file is open in another program";
   } else {

@@ -1,5 +1,5 @@
-// UTF-8 to UTF-16 and back (src/utf16.h), ill-formed input included.
-#include "utf16.h"
+// UTF-8 to UTF-16 and back (src/unicode/utf16.h), ill-formed input included.
+#include "unicode/utf16.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +35,8 @@ constexpr well_formed_case well_formed_cases[] = {
 TEST(Utf16, RoundTrips) {
   for (const auto& c : well_formed_cases) {
     SCOPED_TRACE(std::string(c.utf8));
-    EXPECT_EQ(utf16_from_utf8(c.utf8), c.utf16);
-    EXPECT_EQ(utf8_from_utf16(c.utf16), c.utf8);
+    EXPECT_EQ(unicode::utf16_from_utf8(c.utf8), c.utf16);
+    EXPECT_EQ(unicode::utf8_from_utf16(c.utf16), c.utf8);
   }
 }
 
@@ -70,7 +70,7 @@ constexpr ill_formed_utf8_case ill_formed_utf8_cases[] = {
 TEST(Utf16, IllFormedUtf8BecomesReplacementCharacters) {
   for (const auto& c : ill_formed_utf8_cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.utf8)));
-    EXPECT_EQ(utf16_from_utf8(c.utf8), c.utf16);
+    EXPECT_EQ(unicode::utf16_from_utf8(c.utf8), c.utf16);
   }
 }
 
@@ -90,7 +90,7 @@ constexpr unpaired_surrogate_case unpaired_surrogate_cases[] = {
 TEST(Utf16, UnpairedSurrogatesBecomeReplacementCharacters) {
   for (const auto& c : unpaired_surrogate_cases) {
     SCOPED_TRACE(::testing::PrintToString(std::u16string(c.utf16)));
-    EXPECT_EQ(utf8_from_utf16(c.utf16), c.utf8);
+    EXPECT_EQ(unicode::utf8_from_utf16(c.utf16), c.utf8);
   }
 }
 

@@ -1,5 +1,5 @@
-// Appending and decoding UTF-8 sequences (src/utf8.h), ill-formed ones included.
-#include "utf8.h"
+// Appending and decoding UTF-8 sequences (src/unicode/utf8.h), ill-formed ones included.
+#include "unicode/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ TEST(Utf8, AppendWritesEachLength) {
   for (const auto& c : code_point_cases) {
     SCOPED_TRACE(static_cast<unsigned>(c.code));
     std::string out = "<";
-    append_utf8(out, c.code);
+    unicode::append_utf8(out, c.code);
     EXPECT_EQ(out, std::string("<").append(c.utf8));
   }
 }
@@ -48,7 +48,7 @@ TEST(Utf8, DecodeReadsBackWhatAppendWrites) {
   for (const auto& c : code_point_cases) {
     SCOPED_TRACE(static_cast<unsigned>(c.code));
     const std::string s = "ab" + std::string(c.utf8) + "\xC3\xA9";
-    const utf8_sequence seq = decode_utf8(s, 2);
+    const unicode::utf8_sequence seq = unicode::decode_utf8(s, 2);
     EXPECT_TRUE(seq.valid);
     EXPECT_EQ(static_cast<unsigned>(seq.code), static_cast<unsigned>(c.code));
     EXPECT_EQ(seq.length, c.utf8.size());
@@ -84,7 +84,7 @@ constexpr ill_formed_case ill_formed_cases[] = {
 TEST(Utf8, DecodeRefusesIllFormedSequences) {
   for (const auto& c : ill_formed_cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));
-    const utf8_sequence seq = decode_utf8(c.bytes, 0);
+    const unicode::utf8_sequence seq = unicode::decode_utf8(c.bytes, 0);
     EXPECT_FALSE(seq.valid);
     EXPECT_EQ(seq.length, c.subpart);
   }
@@ -93,11 +93,11 @@ TEST(Utf8, DecodeRefusesIllFormedSequences) {
 // The end of the view is the end of the text, even with more bytes in memory.
 TEST(Utf8, DecodeStopsAtTheEndOfTheView) {
   constexpr std::string_view euro = "\xE2\x82\xAC";
-  EXPECT_TRUE(decode_utf8(euro, 0).valid);
-  EXPECT_FALSE(decode_utf8(euro.substr(0, 2), 0).valid);
+  EXPECT_TRUE(unicode::decode_utf8(euro, 0).valid);
+  EXPECT_FALSE(unicode::decode_utf8(euro.substr(0, 2), 0).valid);
   constexpr std::string_view surrogate = "\xED\xA0\x80";
-  EXPECT_TRUE(decode_utf8(surrogate, 0).valid);
-  EXPECT_FALSE(decode_utf8(surrogate.substr(0, 2), 0).valid);
+  EXPECT_TRUE(unicode::decode_utf8(surrogate, 0).valid);
+  EXPECT_FALSE(unicode::decode_utf8(surrogate.substr(0, 2), 0).valid);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace unicode {
+
 inline constexpr bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
 // Appends the UTF-8 form of `c`, which is at most U+10FFFF; a surrogate gets
@@ -89,3 +91,5 @@ inline utf8_sequence decode_utf8(std::string_view s, std::size_t i) {
   }
   return {c, length, true};
 }
+
+}  // namespace unicode

@@ -1,4 +1,4 @@
-// Character names of \N{...}: the table of src/literal/gen/make_unicode_names.cc.
+// Character names of \N{...}: the table of src/unicode/gen/make_unicode_names.cc.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "literal/string_literal.h"
+#include "unicode/char_names.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ constexpr std::nullopt_t unknown = std::nullopt;
 
 void check(const name_case& c) {
   SCOPED_TRACE(std::string(c.name));
-  EXPECT_EQ(literal::lookup_character_name(c.name), c.cp);
+  EXPECT_EQ(unicode::code_point_named(c.name), c.cp);
 }
 
 TEST(LookupCharacterName, Names) {
@@ -169,12 +169,12 @@ TEST(LookupCharacterName, EveryNameInTheDatabase) {
                                                             : "";
       if (rule_name.empty()) continue;
       SCOPED_TRACE(rule_name);
-      EXPECT_EQ(literal::lookup_character_name(rule_name), cp);
+      EXPECT_EQ(unicode::code_point_named(rule_name), cp);
       continue;
     }
     if (name[0] == '<') continue;
     SCOPED_TRACE(name);
-    EXPECT_EQ(literal::lookup_character_name(name), cp);
+    EXPECT_EQ(unicode::code_point_named(name), cp);
     ++checked;
   }
   EXPECT_GT(checked, 30000);
@@ -185,7 +185,7 @@ TEST(LookupCharacterName, EveryAliasInTheDatabase) {
   ASSERT_FALSE(lines.empty()) << "no NameAliases.txt under " << ucd;
   for (const auto& f : lines) {
     SCOPED_TRACE(f.at(1) + " (" + f.at(2) + ")");
-    EXPECT_EQ(literal::lookup_character_name(f[1]), code_point(f[0]));
+    EXPECT_EQ(unicode::code_point_named(f[1]), code_point(f[0]));
   }
 }
 

@@ -1,13 +1,13 @@
 // The layout of the Unicode name table. make_unicode_names writes the table
 // from the Unicode Character Database at build time; the lookup in
-// string_literal.cc reads it. Both include this file, so they agree.
+// char_names.cc reads it. Both include this file, so they agree.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-namespace literal::unicode_names {
+namespace unicode::name_table {
 
 // Every character name and name alias, upper case. A name is encoded by
 // replacing each of its most frequent words (the runs between spaces and
@@ -72,4 +72,4 @@ extern const char* const jamo_l[jamo_l_count];
 extern const char* const jamo_v[jamo_v_count];
 extern const char* const jamo_t[jamo_t_count];
 
-}  // namespace literal::unicode_names
+}  // namespace unicode::name_table

@@ -15,7 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "utf8.h"
+#include "unicode/utf8.h"
+
+namespace unicode {
 
 namespace utf16_detail {
 
@@ -93,3 +95,5 @@ inline std::wstring wide_from_utf8(std::string_view utf8) {
 }
 inline std::string utf8_from_wide(std::wstring_view wide) { return utf16_detail::to_utf8(wide); }
 #endif
+
+}  // namespace unicode

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds libdeflate for the MinGW-w64 cross build, into a folder of that
 # build's own and never into the system:
-#   FOLDER/include/libdeflate.h and FOLDER/lib/libdeflate.a
+#   FOLDER/include/libdeflate.h and FOLDER/lib/libdeflate.a, and its licence,
+#   FOLDER/COPYING, which a package of an executable that links it must hold
 # Usage: scripts/mingw-libdeflate.sh FOLDER [JOBS]
 #
 # Debian has libdeflate for Linux only. This builds the same version as the
@@ -56,7 +57,7 @@ built_from="source: ${package}_${version}
 compiler: $("$cc" --version | head -n1)
 make: ${make_command[*]}
 script: $(sha256sum <"${BASH_SOURCE[0]}" | cut -d' ' -f1)"
-if [ -f "$folder/lib/libdeflate.a" ] && [ -f "$folder/include/libdeflate.h" ] &&
+if [ -f "$folder/lib/libdeflate.a" ] && [ -f "$folder/include/libdeflate.h" ] && [ -f "$folder/COPYING" ] &&
   [ "$(cat "$folder/built-from" 2>/dev/null)" = "$built_from" ]; then
   exit 0
 fi
@@ -117,5 +118,6 @@ MAKEFLAGS= MAKELEVEL= "${make_command[@]}" -C "$folder/build" -j"$jobs" >"$folde
 mkdir -p "$folder/include" "$folder/lib"
 cp "$folder/build/libdeflate.h" "$folder/include/"
 cp "$folder/build/libdeflatestatic.lib" "$folder/lib/libdeflate.a"
+cp "$folder/build/COPYING" "$folder/COPYING"
 echo "$built_from" >"$folder/built-from"
 say "built $folder/lib/libdeflate.a"

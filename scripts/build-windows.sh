@@ -6,7 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-packages.sh g++ cmake make zlib1g-dev unicode-data
+# dpkg-dev, debian-archive-keyring and libdeflate-dev: the source package of
+# the Linux build's libdeflate, fetched, checked and unpacked.
+bash scripts/install-packages.sh g++ cmake make zlib1g-dev unicode-data dpkg-dev debian-archive-keyring \
+  libdeflate-dev
 bash scripts/install-packages.sh --lean g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
 
 jobs="$(nproc)"
@@ -18,9 +21,15 @@ cmake --build "$host" --target make_unicode_names make_unicode_tables -j"$jobs"
 generator="$PWD/$host/src/unicode/make_unicode_names"
 table_generator="$PWD/$host/src/unicode/make_unicode_tables"
 
-# zlib alone: Debian has neither ISA-L nor libdeflate for MinGW.
+# libdeflate, which Debian has for Linux only: built from Debian's source
+# package of the version the Linux build links, so that both write the same
+# bytes, in this build's own folder (the script says how the source is
+# fetched and checked; run again, it does nothing). Debian has no ISA-L for
+# MinGW either.
+libdeflate=$PWD/build-windows/libdeflate
+bash scripts/mingw-libdeflate.sh "$libdeflate" "$jobs"
 cmake -S . -B build-windows -DCMAKE_BUILD_TYPE=Release -DCSVMERGE_TESTS=OFF \
-  -DCSVMERGE_ISAL=OFF -DCSVMERGE_LIBDEFLATE=OFF \
+  -DCSVMERGE_ISAL=OFF -DCSVMERGE_LIBDEFLATE=ON -DCSVMERGE_LIBDEFLATE_DIR="$libdeflate" \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
   -DCSVMERGE_NAME_GENERATOR="$generator" \
   -DCSVMERGE_UNICODE_TABLE_GENERATOR="$table_generator" >/dev/null

@@ -22,7 +22,7 @@ cmake --build build-test -j"$(nproc)"
 # The same tests under the sanitizers; LibreOffice's read-back is the same
 # there and only slow, and the Windows executable is not built with them,
 # so both run once above. This build compresses with zlib alone, the deflate
-# of the Windows build, so that every test also runs through it.
+# of the fallback build, so that every test also runs through it.
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCSVMERGE_SANITIZE=ON -DCSVMERGE_WINDOWS_TEST=OFF \
   -DCSVMERGE_ISAL=OFF -DCSVMERGE_LIBDEFLATE=OFF >/dev/null
 cmake --build build-sanitize -j"$(nproc)"

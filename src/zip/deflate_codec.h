@@ -4,7 +4,7 @@
 // igzip, which compresses worksheet XML several times faster than zlib; and
 // libdeflate, which for the time compresses far smaller than zlib's
 // thorough setting. ISA-L and libdeflate are used where the build found
-// them (Linux; the Windows build has zlib alone). All write raw deflate in
+// them (Linux; the Windows build has libdeflate). All write raw deflate in
 // pieces that are simply joined: every piece but the last ends on a byte
 // boundary without a final block, so the output of any may follow
 // another's.

@@ -1,6 +1,7 @@
 // The cross-built csvmerge.exe run under wine, as a Windows user would run
 // it with piped input: folder and file names outside ASCII, typed paths with
-// either separator, failed attempts, a merge, and the workbook read back.
+// either separator, failed attempts, a merge, the workbook read back, and
+// the same bytes as the Linux build's.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "dialogue_texts.h"
+#include "package_reader.h"
 #include "terminal.h"
 #include "xlsx_reader.h"
 
@@ -384,6 +387,110 @@ TEST(WindowsExe, CommandLine) {
   EXPECT_TRUE(std::regex_match(dash.out, std::regex("-x\\\\[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{4}\\.xlsx\n")))
       << dash.out;
   EXPECT_EQ(dash.exit_status, 0);
+}
+
+// Writes the files of a folder that takes the writer through every kind of
+// piece, each beyond one piece of 1 MiB: numbers.csv, a worksheet of numbers
+// and a few repeated texts; prose.csv, some 100,000 distinct texts that fill
+// the shared strings (up to 4 MiB of them), and then longer ones that go
+// inline into their cells, more than half of the XML from there on. The
+// texts are words drawn by a fixed generator: prose-like, and the same at
+// every run.
+void write_every_kind_of_piece(const fs::path& folder) {
+  static const char* const words[] = {"amber", "river", "stone", "quiet", "ledger", "north",
+                                      "copper", "meadow", "signal", "harbor", "velvet", "ridge",
+                                      "lantern", "orbit", "willow", "cinder"};
+  std::uint32_t state = 12345;
+  auto next_word = [&] {
+    state = state * 1103515245u + 12345u;
+    return words[(state >> 16) % std::size(words)];
+  };
+  auto sentence = [&](int count, int id) {
+    std::string text;
+    for (int w = 0; w < count; ++w) text += std::string(next_word()) + " ";
+    return text + "no " + std::to_string(id);
+  };
+
+  std::string numbers;
+  for (int i = 0; i < 20000; ++i) {
+    numbers += std::to_string(i) + "," + std::to_string(i * 37 % 1000) + "." + std::to_string(i % 97) +
+               "," + (i % 3 == 0 ? "True" : "False") + ",region " + std::to_string(i % 5) + "," +
+               std::to_string(i * 7919 % 100003) + ",-" + std::to_string(i % 400) + ".25\n";
+  }
+  write_file(folder / "numbers.csv", numbers);
+
+  std::string prose;
+  for (int i = 0; i < 110000; ++i) prose += sentence(5, i) + "," + std::to_string(i) + "\n";
+  for (int i = 0; i < 30000; ++i) prose += sentence(18, i) + "," + std::to_string(i % 1000) + "\n";
+  write_file(folder / "prose.csv", prose);
+}
+
+// The bytes of the text inline in the cells of a worksheet's XML.
+std::size_t inline_text_bytes(const std::string& xml) {
+  std::size_t bytes = 0;
+  for (std::size_t at = xml.find("<is>"); at != std::string::npos; at = xml.find("<is>", at)) {
+    const std::size_t end = xml.find("</is>", at);
+    if (end == std::string::npos) break;
+    bytes += end - at;
+    at = end;
+  }
+  return bytes;
+}
+
+// The Windows executable and the Linux build of the same codecs write the
+// same workbook, byte for byte, for a folder that takes them through every
+// kind of piece.
+TEST(WindowsExe, WritesTheLinuxBuildsBytes) {
+  fs::path folder = fresh_folder("m\xC3\xAAmes octets");
+  write_every_kind_of_piece(folder);
+  fs::path scratch(SCRATCH_FOLDER);
+  const fs::path linux_book = scratch / "linux.xlsx";
+  const fs::path windows_book = scratch / "windows.xlsx";
+  fs::remove(linux_book);
+  fs::remove(windows_book);
+  // The files are named in order, so that the sheets' order is not the
+  // order in which each system lists the folder.
+  ASSERT_EQ(run_program({CSVMERGE_LINUX_EXE, "-q", "-o", linux_book.string(),
+                         (folder / "numbers.csv").string(), (folder / "prose.csv").string()},
+                        scratch, scratch / "empty-input", scratch / "linux.out", scratch / "linux.err"),
+            0)
+      << read_file(scratch / "linux.err");
+  exe_run run = run_exe("", {"-q", "-o", windows_path(windows_book), windows_path(folder / "numbers.csv"),
+                             windows_path(folder / "prose.csv")});
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+
+  // The folder does what it is for: each kind of XML fills more than one piece.
+  const std::size_t piece = 1 << 20;
+  const xlsx_test::entries linux_entries = xlsx_test::read_package(linux_book);
+  const std::string& numbers = xlsx_test::part(linux_entries, "xl/worksheets/sheet1.xml");
+  const std::string& prose = xlsx_test::part(linux_entries, "xl/worksheets/sheet2.xml");
+  const std::string& strings = xlsx_test::part(linux_entries, "xl/sharedStrings.xml");
+  EXPECT_GT(numbers.size(), 2 * piece);
+  EXPECT_EQ(inline_text_bytes(numbers), 0u);
+  // From the first text inline in a cell on, more than half is such text.
+  const std::size_t first_inline = prose.find("<is>");
+  ASSERT_NE(first_inline, std::string::npos);
+  const std::string text_rich = prose.substr(first_inline);
+  EXPECT_GT(text_rich.size(), 2 * piece);
+  EXPECT_GT(2 * inline_text_bytes(text_rich), text_rich.size());
+  EXPECT_GT(strings.size(), 2 * piece);
+
+  const std::string linux_bytes = read_file(linux_book);
+  const std::string windows_bytes = read_file(windows_book);
+  if (linux_bytes == windows_bytes) return;
+  // The parts whose contents differ; none where the same XML was compressed
+  // into other bytes.
+  const xlsx_test::entries windows_entries = xlsx_test::read_package(windows_book);
+  std::string differing;
+  for (std::size_t i = 0; i < std::max(linux_entries.size(), windows_entries.size()); ++i) {
+    if (i < linux_entries.size() && i < windows_entries.size() && linux_entries[i] == windows_entries[i]) {
+      continue;
+    }
+    differing += " " + (i < linux_entries.size() ? linux_entries[i] : windows_entries[i]).first;
+  }
+  ADD_FAILURE() << "the Windows executable's workbook (" << windows_bytes.size()
+                << " bytes) is not the Linux build's (" << linux_bytes.size()
+                << " bytes); parts that differ:" << (differing.empty() ? " none" : differing);
 }
 
 // Runs a program under wine on a terminal: wine gives it a console there,

@@ -93,7 +93,7 @@ void fill_unique(char* six) {
 
 // "cannot save TARGET: REASON", the failure of every file call of a save.
 [[noreturn]] void throw_save_error(const std::filesystem::path& target, int error) {
-  throw run_error("cannot save " + printable(target.string()) + ": " + std::strerror(error));
+  throw save_error(target.string(), std::strerror(error));
 }
 
 }  // namespace

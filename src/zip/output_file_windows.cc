@@ -83,14 +83,14 @@ std::string system_message(DWORD error) {
 // violation" then: name the likely cause.
 [[noreturn]] void throw_save_error(const std::filesystem::path& target, DWORD error,
                                    bool replacing) {
-  std::string message = "cannot save " + printable(unicode::utf8_from_wide(target.native())) + ": ";
+  std::string reason;
   if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
-    message += "the file is open in another program";
+    reason = "the file is open in another program";
   } else {
-    message += system_message(error);
-    if (replacing && error == ERROR_ACCESS_DENIED) message += " (is the file open in another program?)";
+    reason = system_message(error);
+    if (replacing && error == ERROR_ACCESS_DENIED) reason += " (is the file open in another program?)";
   }
-  throw run_error(message);
+  throw save_error(unicode::utf8_from_wide(target.native()), reason);
 }
 
 }  // namespace

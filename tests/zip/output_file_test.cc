@@ -31,7 +31,8 @@ TEST(OutputFile, NothingShowsBeforeTheCommit) {
   temporary_folder folder;
   const fs::path target = folder.path() / "out.xlsx";
   {
-    package::output_file file(target);
+    const package::target_folder place(target);
+    package::output_file file(place);
     file.write(std::string(package::output_file::buffer_size * 2 + 5, 'x'));
     EXPECT_EQ(folder.names(), std::vector<std::string>{});
     package::remove_pending_temporary_file();  // what an interrupt does: nothing to remove
@@ -46,7 +47,8 @@ TEST(OutputFile, CommitReplacesAnExistingFile) {
   const fs::path target = folder.path() / "out.xlsx";
   std::ofstream(target, std::ios::binary) << "the old workbook";
   {
-    package::output_file file(target);
+    const package::target_folder place(target);
+    package::output_file file(place);
     file.write("new");
     EXPECT_EQ(xlsx_test::read_file(target), "the old workbook");
     file.commit();
@@ -95,7 +97,8 @@ TEST(SpillFile, CopiedIntoTheOutput) {
   const std::uint64_t a = spill.append("0123456789");
   const std::uint64_t b = spill.append(big);
   {
-    package::output_file file(target);
+    const package::target_folder place(target);
+    package::output_file file(place);
     file.write("head:");
     file.write_from(spill, b + 1, big.size() - 1);
     file.write_from(spill, a + 2, 3);
@@ -118,7 +121,8 @@ TEST(OutputFile, CommittedFileHasTheUsualMode) {
   const fs::path target = folder.path() / "out.bin";
   const std::string larger(package::output_file::buffer_size + 1000, 'x');  // than the write buffer
   {
-    package::output_file file(target);
+    const package::target_folder place(target);
+    package::output_file file(place);
     file.write(larger);
     file.write("end");
     file.commit();

@@ -227,6 +227,33 @@ TEST(SaveFaults, FolderThatItsUserCannotWrite) {
   ASSERT_EQ(check_attempt(run, dir.path(), before, ".xlsx", 1), outcome::failed) << run.out;
 }
 
+// A drop box: a folder that its user may write but not list still takes the
+// workbook, which the command line names.
+TEST(SaveFaults, FolderThatItsUserCanWriteButNotList) {
+  scratch_folder dir("drop-box");
+  dir.write("a.csv", "1,2\n");
+  fs::create_directory(dir.path() / "box");
+  fs::permissions(dir.path().parent_path(), fs::perms(0755));
+  fs::permissions(dir.path(), fs::perms(0755));
+  fs::permissions(dir.path() / "a.csv", fs::perms(0644));
+  tool_setup setup;
+  if (geteuid() == 0) {
+    setup.user_and_group = 65534;
+    ASSERT_EQ(chown((dir.path() / "box").c_str(), 65534, 65534), 0);
+  }
+  fs::permissions(dir.path() / "box", fs::perms(0333));
+  const fs::path output = dir.path() / "box" / "out.xlsx";
+  const e2e::tool_run run = run_tool("/", "", {"-o", output.string(), (dir.path() / "a.csv").string()}, setup);
+  fs::permissions(dir.path() / "box", fs::perms(0755));
+  if (run.exit_status == e2e::no_such_user_status || run.exit_status == 127) {
+    GTEST_SKIP() << "cannot run the tool as user 65534 (exit status " << run.exit_status << ")";
+  }
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.out, output.string() + "\n");
+  EXPECT_EQ(test_support::scratch_folder::names_in(dir.path() / "box"), std::vector<std::string>{"out.xlsx"});
+  EXPECT_EQ(test_support::read_xlsx(output.string()).sheets.size(), 1u);
+}
+
 // The name of the workbook that an attempt started at `t` saves.
 std::string workbook_name(std::time_t t) {
   std::tm local{};

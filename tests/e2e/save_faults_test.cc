@@ -31,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <regex>
 #include <set>
@@ -555,11 +556,14 @@ std::function<bool(const std::string&)> output_file_after(const std::string& csv
   };
 }
 
-// Splits the hidden files off a folder's state and returns their names.
-std::vector<std::string> take_hidden_files(folder_state& state) {
+bool is_workbook_name(const std::string& name) { return name.ends_with(".xlsx"); }
+
+// Splits the entries whose names `wanted` takes off a folder's state and
+// returns their names.
+std::vector<std::string> take_entries(folder_state& state, bool (*wanted)(const std::string&)) {
   std::vector<std::string> names;
   for (auto it = state.begin(); it != state.end();) {
-    if (!is_hidden_name(it->first)) {
+    if (!wanted(it->first)) {
       ++it;
       continue;
     }
@@ -578,21 +582,15 @@ std::vector<std::string> take_hidden_files(folder_state& state) {
 void kill_at_any_moment(const fs::path& folder, bool hidden_file_may_stay) {
   const folder_state before = state_of(folder);
 
-  // Splits the one workbook off a folder's state; returns what it was, or
-  // nothing when there is none.
+  // Splits the one workbook off a folder's state and removes it; returns
+  // what it was, or nothing when there is none.
   const auto take_workbook = [&](folder_state& state) {
-    std::string workbook;
-    for (auto it = state.begin(); it != state.end();) {
-      if (!it->first.ends_with(".xlsx")) {
-        ++it;
-        continue;
-      }
-      EXPECT_TRUE(workbook.empty()) << "a second workbook: " << it->first;
-      workbook = it->second;
-      fs::remove(folder / it->first);
-      it = state.erase(it);
-    }
-    return workbook;
+    const folder_state whole = state;
+    const std::vector<std::string> names = take_entries(state, is_workbook_name);
+    EXPECT_LE(names.size(), 1u) << "a second workbook: " << names.back();
+    if (names.empty()) return std::string();
+    fs::remove(folder / names[0]);
+    return whole.at(names[0]);
   };
 
   // How long a whole merge takes, to spread the kills over it, and the
@@ -639,7 +637,7 @@ void kill_at_any_moment(const fs::path& folder, bool hidden_file_may_stay) {
       EXPECT_EQ(workbook, complete);
     }
     if (hidden_file_may_stay) {
-      const std::vector<std::string> hidden = take_hidden_files(after);
+      const std::vector<std::string> hidden = take_entries(after, is_hidden_name);
       EXPECT_LE(hidden.size(), 1u);
       if (!hidden.empty()) {
         ++hidden_left;
@@ -758,129 +756,110 @@ std::string refuses_chmod_and_unnamed_files(const fs::path& folder) {
   return "";
 }
 
-#define MOUNT_OR_SKIP(mount)                                                       \
-  if (!(mount).why_not().empty()) GTEST_SKIP() << (mount).why_not();               \
-  if (const std::string why = refuses_chmod_and_unnamed_files((mount).path()); \
-      !why.empty())                                                                \
-  GTEST_SKIP() << why
+// The tests in a folder that refuses chmod, skipped where none can be
+// mounted or where it makes unnamed files after all.
+class ChmodRefused : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!mount_.why_not().empty()) GTEST_SKIP() << mount_.why_not();
+    if (const std::string why = refuses_chmod_and_unnamed_files(folder()); !why.empty()) GTEST_SKIP() << why;
+  }
+
+  const fs::path& folder() const { return mount_.path(); }
+
+  // Writes one CSV file that takes a while to save, keeps the folder's state
+  // in before_, starts the tool in `tool` and stops it once it saves into
+  // its hidden file, whose name it returns ("" when the tool ended first).
+  std::string stop_while_saving(std::optional<started_tool>& tool) {
+    std::ofstream(folder() / "big.csv") << random_rows(120000, 7);
+    before_ = state_of(folder());
+    folder_watch watch(folder());
+    tool.emplace(folder());
+    return watch.stop_at(tool->pid(), output_file_after("big.csv"), true);
+  }
+
+  // The folder after its one CSV file was merged into `workbooks` workbooks
+  // of one sheet each, which read back: checks it holds nothing else.
+  void expect_merged(std::size_t workbooks) {
+    folder_state after = state_of(folder());
+    const std::vector<std::string> names = take_entries(after, is_workbook_name);
+    EXPECT_EQ(names.size(), workbooks);
+    for (const std::string& name : names) {
+      EXPECT_EQ(test_support::read_xlsx((folder() / name).string()).sheets.size(), 1u) << name;
+    }
+    EXPECT_EQ(after, before_) << show(after);
+  }
+
+  folder_state before_;
+
+ private:
+  scratch_folder dir_{"refuses-chmod"};
+  chmod_refusing_folder mount_{dir_.path() / "source", dir_.path() / "mounted"};
+};
 
 // Saved through a hidden file, made with the mode that a new file gets, and
 // renamed into place: a new workbook, then one that replaces it.
-TEST(SaveFaults, FolderThatRefusesChmod) {
-  scratch_folder dir("refuses-chmod");
-  chmod_refusing_folder mount(dir.path() / "source", dir.path() / "mounted");
-  MOUNT_OR_SKIP(mount);
-  const fs::path folder = mount.path();
-  std::ofstream(folder / "a.csv") << "1,2\nx,y\n";
-  const folder_state before = state_of(folder);
+TEST_F(ChmodRefused, Saves) {
+  std::ofstream(folder() / "a.csv") << "1,2\nx,y\n";
+  const folder_state before = state_of(folder());
   const mode_t mask = umask(0);
   umask(mask);
   for (const char* attempt : {"new", "replacing"}) {
     SCOPED_TRACE(attempt);
-    const e2e::tool_run run = run_tool(folder, folder.string() + "\n\n");
-    ASSERT_EQ(check_attempt(run, folder, before, "", 1), outcome::saved) << run.out;
+    const e2e::tool_run run = run_tool(folder(), folder().string() + "\n\n");
+    ASSERT_EQ(check_attempt(run, folder(), before, "", 1), outcome::saved) << run.out;
   }
-  for (const auto& e : fs::directory_iterator(folder)) {
+  for (const auto& e : fs::directory_iterator(folder())) {
     if (e.path().extension() == ".xlsx") {
       EXPECT_EQ(static_cast<unsigned>(e.status().permissions()), 0666u & ~mask);
     }
   }
 }
 
-TEST(SaveFaults, KilledAtAnyMomentOnAFolderThatRefusesChmod) {
-  scratch_folder dir("killed-refuses-chmod");
-  chmod_refusing_folder mount(dir.path() / "source", dir.path() / "mounted");
-  MOUNT_OR_SKIP(mount);
+TEST_F(ChmodRefused, KilledAtAnyMoment) {
   for (std::uint32_t i = 0; i < 3; ++i) {
-    std::ofstream(mount.path() / ("f" + std::to_string(i) + ".csv")) << random_rows(120000, i);
+    std::ofstream(folder() / ("f" + std::to_string(i) + ".csv")) << random_rows(120000, i);
   }
-  kill_at_any_moment(mount.path(), true);
+  kill_at_any_moment(folder(), true);
 }
-
-// A folder with one CSV file that takes a while to save, in a folder that
-// refuses chmod; `before` is its state.
-struct slow_save {
-  explicit slow_save(const fs::path& folder) {
-    std::ofstream(folder / "big.csv") << random_rows(120000, 7);
-    before = state_of(folder);
-  }
-  folder_state before;
-};
 
 // Killed while it saves into its hidden file, the tool leaves that file,
 // and the next run removes it.
-TEST(SaveFaults, KilledWhileSavingLeavesAHiddenFileThatTheNextRunRemoves) {
-  scratch_folder dir("killed-saving");
-  chmod_refusing_folder mount(dir.path() / "source", dir.path() / "mounted");
-  MOUNT_OR_SKIP(mount);
-  const fs::path folder = mount.path();
-  const slow_save files(folder);
+TEST_F(ChmodRefused, KilledWhileSavingLeavesAHiddenFileThatTheNextRunRemoves) {
   {
-    folder_watch watch(folder);
-    started_tool killed(folder);
-    ASSERT_NE(watch.stop_at(killed.pid(), output_file_after("big.csv"), true), "")
-        << "the merge ended before its save could be stopped";
-    killed.kill_now();
+    std::optional<started_tool> killed;
+    ASSERT_NE(stop_while_saving(killed), "") << "the merge ended before its save could be stopped";
+    killed->kill_now();
   }
-  folder_state left = state_of(folder);
-  EXPECT_EQ(take_hidden_files(left).size(), 1u) << show(left);
-  EXPECT_EQ(left, files.before) << show(left);
+  folder_state left = state_of(folder());
+  EXPECT_EQ(take_entries(left, is_hidden_name).size(), 1u) << show(left);
+  EXPECT_EQ(left, before_) << show(left);
 
-  ASSERT_EQ(exit_status_of(start_tool(folder)), 0);
-  folder_state after = state_of(folder);
-  std::vector<std::string> workbooks;
-  for (auto it = after.begin(); it != after.end();) {
-    if (it->first.ends_with(".xlsx")) {
-      workbooks.push_back(it->first);
-      it = after.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  EXPECT_EQ(after, files.before) << show(after);
-  ASSERT_EQ(workbooks.size(), 1u);
-  EXPECT_EQ(test_support::read_xlsx((folder / workbooks[0]).string()).sheets.size(), 1u);
+  ASSERT_EQ(exit_status_of(start_tool(folder())), 0);
+  expect_merged(1);
 }
 
 // The hidden file of a merge that is saving is no leftover: another run
 // into the same folder leaves it, and the first merge then saves.
-TEST(SaveFaults, HiddenFileOfARunningMergeIsKept) {
-  scratch_folder dir("running-kept");
-  chmod_refusing_folder mount(dir.path() / "source", dir.path() / "mounted");
-  MOUNT_OR_SKIP(mount);
-  const fs::path folder = mount.path();
-  const slow_save files(folder);
-  folder_watch watch(folder);
-  started_tool saving(folder);
-  const std::string stopped_at = watch.stop_at(saving.pid(), output_file_after("big.csv"), true);
+TEST_F(ChmodRefused, HiddenFileOfARunningMergeIsKept) {
+  std::optional<started_tool> saving;
+  const std::string stopped_at = stop_while_saving(saving);
   ASSERT_NE(stopped_at, "") << "the merge ended before its save could be stopped";
-  folder_state held = state_of(folder);
-  const std::vector<std::string> hidden = take_hidden_files(held);
-  ASSERT_EQ(hidden, std::vector<std::string>{stopped_at}) << show(held);
+  folder_state held = state_of(folder());
+  ASSERT_EQ(take_entries(held, is_hidden_name), std::vector<std::string>{stopped_at}) << show(held);
+  const fs::path hidden = folder() / stopped_at;
   struct stat was;
-  ASSERT_EQ(stat((folder / hidden[0]).c_str(), &was), 0);
+  ASSERT_EQ(stat(hidden.c_str(), &was), 0);
 
   // Another run, saving into the same folder while the first is stopped.
-  ASSERT_EQ(exit_status_of(start_tool(folder, {"-o", (folder / "other.xlsx").string()})), 0);
+  ASSERT_EQ(exit_status_of(start_tool(folder(), {"-o", (folder() / "other.xlsx").string()})), 0);
   struct stat is;
-  ASSERT_EQ(stat((folder / hidden[0]).c_str(), &is), 0) << "the running merge's hidden file was removed";
+  ASSERT_EQ(stat(hidden.c_str(), &is), 0) << "the running merge's hidden file was removed";
   EXPECT_EQ(is.st_ino, was.st_ino);
-  EXPECT_TRUE(holds_open(saving.pid(), folder / hidden[0]));
+  EXPECT_TRUE(holds_open(saving->pid(), hidden));
 
-  ASSERT_EQ(saving.finish(), 0);
-  folder_state after = state_of(folder);
-  std::size_t workbooks = 0;
-  for (auto it = after.begin(); it != after.end();) {
-    if (it->first.ends_with(".xlsx")) {
-      EXPECT_EQ(test_support::read_xlsx((folder / it->first).string()).sheets.size(), 1u) << it->first;
-      ++workbooks;
-      it = after.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  EXPECT_EQ(workbooks, 2u);
-  EXPECT_EQ(after, files.before) << show(after);
+  ASSERT_EQ(saving->finish(), 0);
+  expect_merged(2);
 }
 
 // The folder renamed and a link to another folder put in its place while
@@ -893,7 +872,7 @@ void swap_folder_for_a_link(const fs::path& base) {
   fs::create_directories(folder);
   fs::create_directories(elsewhere);
   std::ofstream(folder / "big.csv") << numbered_rows(600000);
-  folder_state before = state_of(folder);
+  const folder_state before = state_of(folder);
   folder_watch watch(folder);
   started_tool tool(folder);
   // The tool holds its one CSV file open: it has not begun to save.
@@ -906,14 +885,10 @@ void swap_folder_for_a_link(const fs::path& base) {
 
   EXPECT_EQ(test_support::scratch_folder::names_in(elsewhere), std::vector<std::string>{});
   folder_state after = state_of(moved);
-  std::string workbook;
-  for (const auto& [name, what] : after) {
-    if (name.ends_with(".xlsx")) workbook = name;
-  }
-  ASSERT_FALSE(workbook.empty()) << show(after);
-  after.erase(workbook);
+  const std::vector<std::string> workbooks = take_entries(after, is_workbook_name);
+  ASSERT_EQ(workbooks.size(), 1u) << show(after);
   EXPECT_EQ(after, before) << show(after);
-  EXPECT_EQ(test_support::read_xlsx((moved / workbook).string()).sheets.size(), 1u);
+  EXPECT_EQ(test_support::read_xlsx((moved / workbooks[0]).string()).sheets.size(), 1u);
 }
 
 TEST(SaveFaults, FolderSwappedForALinkDuringTheMerge) {
@@ -921,11 +896,6 @@ TEST(SaveFaults, FolderSwappedForALinkDuringTheMerge) {
   swap_folder_for_a_link(dir.path());
 }
 
-TEST(SaveFaults, FolderSwappedForALinkDuringTheMergeOnAFolderThatRefusesChmod) {
-  scratch_folder dir("swapped-refuses-chmod");
-  chmod_refusing_folder mount(dir.path() / "source", dir.path() / "mounted");
-  MOUNT_OR_SKIP(mount);
-  swap_folder_for_a_link(mount.path());
-}
+TEST_F(ChmodRefused, FolderSwappedForALinkDuringTheMerge) { swap_folder_for_a_link(folder()); }
 
 }  // namespace

@@ -466,6 +466,8 @@ class started_tool {
     pid_ = -1;
     return status;
   }
+  // For a tool that the caller has waited for.
+  void forget() { pid_ = -1; }
   // Kills it and waits for the end.
   void kill_now() {
     kill(pid_, SIGKILL);
@@ -837,6 +839,21 @@ TEST_F(ChmodRefused, KilledWhileSavingLeavesAHiddenFileThatTheNextRunRemoves) {
 
   ASSERT_EQ(exit_status_of(start_tool(folder())), 0);
   expect_merged(1);
+}
+
+// Interrupted while it saves into its hidden file, the tool removes it and
+// ends by the signal.
+TEST_F(ChmodRefused, InterruptedWhileSavingLeavesNothing) {
+  std::optional<started_tool> interrupted;
+  ASSERT_NE(stop_while_saving(interrupted), "") << "the merge ended before its save could be stopped";
+  kill(interrupted->pid(), SIGINT);
+  int status = 0;
+  kill(interrupted->pid(), SIGCONT);
+  ASSERT_EQ(waitpid(interrupted->pid(), &status, 0), interrupted->pid());
+  interrupted->forget();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  const folder_state after = state_of(folder());
+  EXPECT_EQ(after, before_) << show(after);
 }
 
 // The hidden file of a merge that is saving is no leftover: another run

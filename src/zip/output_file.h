@@ -60,8 +60,8 @@ class output_file final : public byte_sink {
   const target_folder& folder_;
   int fd_ = -1;
 #ifndef _WIN32
-  bool unnamed_ = false;         // has no name in the folder until commit()
-  char hidden_name_[32] = {};    // its hidden name, while it has one
+  bool unnamed_ = false;       // has no name in the folder until commit()
+  char hidden_name_[32] = {};  // its hidden name, while it has one
 #endif
   std::string buffer_;
 };

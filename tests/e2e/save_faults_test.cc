@@ -742,8 +742,8 @@ class chmod_refusing_folder {
   bool mounted_ = false;
 };
 
-// Whether `folder` refuses chmod and makes no unnamed files, as the tests
-// of a chmod-refusing folder need.
+// Why `folder` cannot serve the tests of a chmod-refusing folder (it allows
+// chmod, or it makes unnamed files after all), or "" when it can.
 std::string refuses_chmod_and_unnamed_files(const fs::path& folder) {
   const fs::path probe = folder / "probe";
   std::ofstream(probe) << "probe";

@@ -297,6 +297,9 @@ output_file::output_file(const target_folder& folder) : folder_(folder) {
     if (!unnamed_unsupported(errno)) fail(errno);
     fd_ = create_hidden(folder.descriptor(), 0666, hidden_name_);
     if (fd_ < 0) fail(errno);
+    // For an interrupt only now that the name is sure to be this file's: one
+    // that lands before leaves the file to a later save, rather than risk
+    // removing another file of that name.
     mark_pending(folder.descriptor(), hidden_name_);
   }
 }

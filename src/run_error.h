@@ -153,3 +153,12 @@ inline std::string place_message(const field_place& place, std::string_view what
   if (place != nullptr) throw run_error(position_of(*place), what);
   throw run_error(std::string(what));
 }
+
+// The failure to save the workbook at `path` (UTF-8, as the user gave it or
+// as the tool formed it) for `reason`, the system's message or the tool's
+// own: "cannot save PATH: REASON", the one form of every such message.
+inline run_error save_error(std::string_view path, std::string_view reason) {
+  std::string message = "cannot save " + printable(path) + ": ";
+  message += reason;
+  return run_error(message);
+}

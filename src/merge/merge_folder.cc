@@ -89,8 +89,8 @@ void check_output_is_no_input(const std::string& outpath, const std::vector<inpu
   if (!output) return;  // a new file
   for (const input& file : inputs) {
     if (identity_of(file.path) == output) {
-      throw run_error("cannot save " + printable(outpath) + ": it is one of the files to merge (" +
-                      file.shown_path + "); nothing was read or saved");
+      throw save_error(outpath, "it is one of the files to merge (" + file.shown_path +
+                                    "); nothing was read or saved");
     }
   }
 }
@@ -144,18 +144,16 @@ void check_output_path(const std::string& output_path) {
   fs::path path = path_from_utf8(output_path);
   std::error_code ec;
   if (fs::is_directory(path, ec)) {
-    throw run_error("cannot save " + printable(output_path) + ": it is a folder, not a file");
+    throw save_error(output_path, "it is a folder, not a file");
   }
   fs::path folder = path.parent_path();
   if (folder.empty()) return;  // the current folder
   fs::file_status status = fs::status(folder, ec);
   if (status.type() == fs::file_type::not_found) {
-    throw run_error("cannot save " + printable(output_path) + ": the folder " +
-                    printable(utf8_from_path(folder)) + " does not exist");
+    throw save_error(output_path, "the folder " + printable(utf8_from_path(folder)) + " does not exist");
   }
   if (!ec && status.type() != fs::file_type::directory) {
-    throw run_error("cannot save " + printable(output_path) + ": " +
-                    printable(utf8_from_path(folder)) + " is not a folder");
+    throw save_error(output_path, printable(utf8_from_path(folder)) + " is not a folder");
   }
 }
 
@@ -373,8 +371,8 @@ merge_plan plan_of(const merge_request& request, const failure_report* output_fa
 // The writer would refuse a workbook without worksheets as well; this says
 // why in the user's terms.
 run_error nothing_to_merge(const merge_plan& plan) {
-  return run_error("cannot save " + printable(plan.outpath) + ": " + std::string(plan.none_message) +
-                   ", and a workbook needs at least one worksheet");
+  return save_error(plan.outpath,
+                    std::string(plan.none_message) + ", and a workbook needs at least one worksheet");
 }
 
 }  // namespace

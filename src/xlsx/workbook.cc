@@ -18,6 +18,7 @@
 #include "zip/deflate_worker.h"
 #include "zip/output_file.h"
 #include "zip/spill_file.h"
+#include "zip/target_folder.h"
 #include "zip/zip_writer.h"
 
 namespace xlsx {
@@ -37,9 +38,14 @@ std::filesystem::path spill_folder(const std::filesystem::path& target) {
 }  // namespace
 
 struct workbook::impl {
-  explicit impl(const std::filesystem::path& target) : spill(spill_folder(target), target) {}
+  explicit impl(const std::filesystem::path& target)
+      : folder(target.empty() ? nullptr : std::make_unique<package::target_folder>(target)),
+        spill(folder ? package::spill_file(*folder) : package::spill_file(spill_folder(target), target)) {}
   impl() = default;  // only checked: the spill file keeps nothing
 
+  // The target's folder, opened before any row is written, for the spill
+  // file and the save; none without a target.
+  std::unique_ptr<package::target_folder> folder;
   // Every compressed piece of the parts below, until the save copies them.
   package::spill_file spill;
   // The worker's jobs write into the streams of the parts below, so the
@@ -149,7 +155,15 @@ void workbook::save(const std::filesystem::path& path) {
   titles.reserve(sheets.size());
   for (const auto& sheet : sheets) titles.push_back(sheet->title());
 
-  package::output_file file(path);
+  // The target's folder as it was opened before the merge; another path's
+  // as it is now.
+  std::unique_ptr<package::target_folder> other;
+  const package::target_folder* folder = impl_->folder.get();
+  if (folder == nullptr || folder->target() != path) {
+    other = std::make_unique<package::target_folder>(path);
+    folder = other.get();
+  }
+  package::output_file file(*folder);
   package::zip_writer zip(file);
   std::string storage;
   const auto add_whole = [&](std::string_view name, const std::string& xml) {

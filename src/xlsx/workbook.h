@@ -4,8 +4,10 @@
 // deflated as they come, on a second thread, into an unnamed temporary file
 // (spill_file.h), so memory does not grow with the workbook. A sheet's first
 // rows wait in its buffer until the column widths are fitted to them.
-// Nothing shows in any folder before save(); a workbook dropped unsaved, or
-// a process killed at any moment before save(), leaves no trace.
+// Nothing shows in any folder before save(), and a workbook dropped unsaved
+// leaves no trace; what a process killed outright can leave is said in
+// output_file.h and spill_file.h, and the next save into that folder
+// removes it.
 #pragma once
 
 #include <filesystem>
@@ -61,8 +63,10 @@ class workbook {
  public:
   // A new workbook holds the starting sheet, titled "Sheet". Its compressed
   // parts wait in the folder of `target`, the path it is meant to be saved
-  // to (in the system's temporary folder when `target` is empty). Throws
-  // run_error "cannot save TARGET: reason" when no file can be made there.
+  // to (in the system's temporary folder when `target` is empty). That
+  // folder is opened here, once, and the hidden files that killed saves
+  // left there are removed. Throws run_error "cannot save TARGET: reason"
+  // when no file can be made there.
   explicit workbook(const std::filesystem::path& target = {});
   // A workbook that is only checked: its cells are taken or refused as in
   // any other, but nothing is compressed or kept, no file is made, and it
@@ -95,6 +99,9 @@ class workbook {
 
   // Writes the package to a temporary file beside `path`, flushes it to disk
   // and renames it over `path`; never for a workbook that is only checked.
+  // When `path` is the target that the workbook was made for, all of it
+  // happens in the folder opened then, even if a folder of that name has
+  // replaced it since; any other path's folder is opened now.
   // Throws run_error naming the path when the workbook has no worksheet or
   // the file system fails; no temporary file remains then, and an existing
   // file at `path` is untouched.

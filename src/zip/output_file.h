@@ -1,25 +1,29 @@
-// The workbook file being saved: a temporary file beside the target that
-// takes the target's place once complete. On Linux it has no name until
-// then (a kill leaves nothing behind); where the file system cannot make an
-// unnamed file, and on other POSIX systems, it is the hidden
-// ".~csvmerge-XXXXXX". On Windows it is marked for deletion until the
-// rename. All calls to the operating system live in output_file_posix.cc
-// and output_file_windows.cc, one of which the build compiles.
+// The workbook file being saved: a temporary file in the target's folder
+// that takes the target's place once complete. On Linux it has no name
+// until then; where the file system cannot make an unnamed file (vfat,
+// exfat, most FUSE, CIFS and NFS mounts), and on other POSIX systems, it is
+// the hidden ".~csvmerge-XXXXXX" from the start, and an unnamed one takes
+// that name too when the target exists, for the rename that replaces it.
+// On Windows it is ".~csvmerge-PROCESS-TICKS", marked for deletion until
+// the rename. Each is removed by the save that fails, by an interrupt, and,
+// after a kill, by the next save into the folder (target_folder.h). All
+// calls to the operating system live in output_file_posix.cc and
+// output_file_windows.cc, one of which the build compiles.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "zip/target_folder.h"
 #include "zip/zip_writer.h"
 
 namespace package {
 
 class output_file final : public byte_sink {
  public:
-  // Creates the temporary file in the target's folder. Throws run_error
-  // naming `target` on failure.
-  explicit output_file(const std::filesystem::path& target);
+  // Creates the temporary file in `folder`, which must outlive the file.
+  // Throws run_error naming the target on failure.
+  explicit output_file(const target_folder& folder);
   // Unless committed: closes and removes the temporary file.
   ~output_file();
   output_file(const output_file&) = delete;
@@ -53,10 +57,12 @@ class output_file final : public byte_sink {
   [[noreturn]] void fail(int error) const;
   void write_through(const char* data, std::size_t size);
 
-  std::filesystem::path target_;
-  std::filesystem::path folder_;
+  const target_folder& folder_;
   int fd_ = -1;
-  bool unnamed_ = false;  // has no name in the folder until commit()
+#ifndef _WIN32
+  bool unnamed_ = false;       // has no name in the folder until commit()
+  char hidden_name_[32] = {};  // its hidden name, while it has one
+#endif
   std::string buffer_;
 };
 

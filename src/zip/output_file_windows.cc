@@ -1,21 +1,37 @@
-// Windows implementation of output_file and spill_file (output_file_posix.cc
-// is the POSIX one). Every path reaches the system as UTF-16. Both files are
-// marked for deletion from the moment they exist, so that a process ended
-// in any way leaves neither behind: the spill file for good, the output
-// file until the mark is cleared just before its rename. The output file is
-// opened with FILE_SHARE_DELETE so that the console control handler, which
-// runs on a thread of its own, can delete it in that last moment too.
+// Windows implementation of target_folder, output_file and spill_file
+// (output_file_posix.cc is the POSIX one). Every path reaches the system as
+// UTF-16. The target's folder is held open from before the merge until the
+// save is over, without delete sharing, so that it cannot be renamed or
+// removed, and so not replaced, meanwhile. Both files are marked for
+// deletion from the moment they exist, so that a process ended in any way
+// leaves neither behind: the spill file for good, the output file until the
+// mark is cleared just before its rename. So a kill, which runs no code,
+// leaves at most one ".~csvmerge-PROCESS-TICKS": empty when it lands
+// between the output file's creation and its mark, the complete workbook
+// between the clearing of the mark and the rename.
+//
+// A save holds its files open from their creation (CREATE_NEW makes and
+// opens a file in one step) until they are gone or renamed, sharing them
+// for deletion alone. A later save removes the hidden files that no process
+// holds: opened without sharing, which fails while any other handle is
+// open, and deleted on close. The output file is opened with
+// FILE_SHARE_DELETE so that the console control handler, which runs on a
+// thread of its own, can delete it in that last moment too, and the rename
+// can happen while it is open.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 #include <cwchar>
+#include <cwctype>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "run_error.h"
 #include "unicode/utf16.h"
 #include "zip/output_file.h"
+#include "zip/target_folder.h"
 
 namespace package {
 
@@ -27,6 +43,27 @@ wchar_t pending_path[32768];
 volatile LONG pending = 0;
 
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+constexpr wchar_t hidden_prefix[] = L".~csvmerge-";
+constexpr std::size_t hidden_prefix_length = std::size(hidden_prefix) - 1;
+
+// Whether `name` is one of the hidden names that create_unique makes:
+// ".~csvmerge-" (and "spill-" for a spill file), then two runs of hex
+// digits joined by '-'.
+bool is_hidden_name(std::wstring_view name) {
+  if (!name.starts_with(hidden_prefix)) return false;
+  name.remove_prefix(hidden_prefix_length);
+  if (name.starts_with(L"spill-")) name.remove_prefix(6);
+  const auto hex_run = [&name] {
+    std::size_t n = 0;
+    while (n < name.size() && std::iswxdigit(name[n])) ++n;
+    name.remove_prefix(n);
+    return n != 0;
+  };
+  if (!hex_run() || !name.starts_with(L'-')) return false;
+  name.remove_prefix(1);
+  return hex_run() && name.empty();
+}
 
 // Marks the open file `handle` to be deleted when its last handle closes,
 // or clears the mark.
@@ -78,19 +115,18 @@ std::string system_message(DWORD error) {
   return message;
 }
 
-// "cannot save PATH: REASON". A workbook open in a spreadsheet program
+// "cannot save TARGET: REASON". A workbook open in a spreadsheet program
 // cannot be replaced, and the system says only "access denied" or "sharing
 // violation" then: name the likely cause.
-[[noreturn]] void throw_save_error(const std::filesystem::path& target, DWORD error,
-                                   bool replacing) {
-  std::string message = "cannot save " + printable(unicode::utf8_from_wide(target.native())) + ": ";
+[[noreturn]] void throw_save_error(const std::string& shown_target, DWORD error, bool replacing) {
+  std::string reason;
   if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
-    message += "the file is open in another program";
+    reason = "the file is open in another program";
   } else {
-    message += system_message(error);
-    if (replacing && error == ERROR_ACCESS_DENIED) message += " (is the file open in another program?)";
+    reason = system_message(error);
+    if (replacing && error == ERROR_ACCESS_DENIED) reason += " (is the file open in another program?)";
   }
-  throw run_error(message);
+  throw save_error(shown_target, reason);
 }
 
 }  // namespace
@@ -99,12 +135,53 @@ void remove_pending_temporary_file() noexcept {
   if (InterlockedExchange(&pending, 0)) DeleteFileW(pending_path);
 }
 
-spill_file::spill_file(const std::filesystem::path& folder, const std::filesystem::path& target)
-    : target_(target) {
+target_folder::target_folder(const std::filesystem::path& target)
+    : target_(target), shown_target_(unicode::utf8_from_wide(target.native())) {
+  const std::filesystem::path folder = target.parent_path();
+  open(folder.empty() ? L"." : folder);
+  remove_abandoned();
+}
+
+target_folder::target_folder(const std::filesystem::path& folder, const std::filesystem::path& target)
+    : target_(target), shown_target_(unicode::utf8_from_wide(target.native())) {
+  open(folder);
+}
+
+target_folder::~target_folder() { CloseHandle(static_cast<HANDLE>(handle_)); }
+
+void target_folder::open(const std::filesystem::path& folder) {
+  path_ = folder;
+  // No FILE_SHARE_DELETE: while this handle is open, the folder cannot be
+  // renamed or removed. Files are still made, renamed and deleted in it.
+  HANDLE handle = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw_save_error(shown_target_, GetLastError(), false);
+  handle_ = handle;
+}
+
+void target_folder::remove_abandoned() const {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileExW((path_ / L".~csvmerge-*").c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+        !is_hidden_name(found.cFileName)) {
+      continue;
+    }
+    // Opened only when no other handle is open, and then deleted on close.
+    HANDLE file = CreateFileW((path_ / found.cFileName).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+spill_file::spill_file(const target_folder& folder) : shown_target_(folder.shown_target()) {
   // Deleted by the system once closed, also when the process is killed.
   DWORD error = 0;
   HANDLE handle = create_unique(
-      folder, L".~csvmerge-spill", GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+      folder.path(), L".~csvmerge-spill", GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, error,
       [](const std::wstring&) {});
   if (handle == INVALID_HANDLE_VALUE) fail(error);
@@ -116,7 +193,9 @@ spill_file::~spill_file() {
 }
 
 // `error` is a Windows system error code here.
-void spill_file::fail(long error) const { throw_save_error(target_, static_cast<DWORD>(error), false); }
+void spill_file::fail(long error) const {
+  throw_save_error(shown_target_, static_cast<DWORD>(error), false);
+}
 
 std::uint64_t spill_file::append(std::string_view data) {
   const std::uint64_t offset = end_.fetch_add(data.size());
@@ -153,15 +232,16 @@ void spill_file::read(std::uint64_t offset, char* out, std::size_t size) const {
   }
 }
 
-output_file::output_file(const std::filesystem::path& target)
-    : target_(target), folder_(target.parent_path()) {
-  if (folder_.empty()) folder_ = L".";
+output_file::output_file(const target_folder& folder) : folder_(folder) {
+  // Before the file exists: a constructor that throws leaves its object
+  // without a destructor to remove the file.
+  buffer_.reserve(buffer_size);
   // CREATE_NEW fails on a name in use, so another process's file is never
   // taken. Marked pending before it exists: a console event that lands
   // after the file is created, but before CreateFileW has returned, must
   // remove it.
   DWORD error = 0;
-  HANDLE handle = create_unique(folder_, L".~csvmerge", GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+  HANDLE handle = create_unique(folder.path(), L".~csvmerge", GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
                                 FILE_ATTRIBUTE_NORMAL, error, [](const std::wstring& name) {
                                   wmemcpy(pending_path, name.c_str(), name.size() + 1);
                                   InterlockedExchange(&pending, 1);
@@ -184,7 +264,6 @@ output_file::output_file(const std::filesystem::path& target)
     remove_pending_temporary_file();
     fail(ERROR_TOO_MANY_OPEN_FILES);
   }
-  buffer_.reserve(buffer_size);
 }
 
 output_file::~output_file() {
@@ -198,7 +277,7 @@ void output_file::write_from(const spill_file& file, std::uint64_t offset, std::
 
 // `error` is a Windows system error code here.
 void output_file::fail(int error) const {
-  throw_save_error(target_, static_cast<DWORD>(error), false);
+  throw_save_error(folder_.shown_target(), static_cast<DWORD>(error), false);
 }
 
 void output_file::write_through(const char* data, std::size_t size) {
@@ -218,17 +297,18 @@ void output_file::commit() {
   // Kept from here on, unless the rename below fails: then the destructor
   // deletes it by its name.
   if (!mark_for_deletion(handle_of(fd_), false)) fail(static_cast<int>(GetLastError()));
-  const int fd = fd_;
-  fd_ = -1;
-  if (_close(fd) != 0) fail(ERROR_WRITE_FAULT);
-  // Write-through: the call returns once the new name is on disk. A target
-  // that another program holds open is not replaced, and the destructor
-  // removes the temporary file.
-  if (!MoveFileExW(pending_path, target_.c_str(),
+  // Renamed while still open, so that no later save can take it for
+  // abandoned in between. Write-through: the call returns once the new name
+  // is on disk. A target that another program holds open is not replaced,
+  // and the destructor removes the temporary file.
+  if (!MoveFileExW(pending_path, folder_.target().c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    throw_save_error(target_, GetLastError(), true);
+    throw_save_error(folder_.shown_target(), GetLastError(), true);
   }
   InterlockedExchange(&pending, 0);
+  // Flushed already, and in place: closing cannot fail the save.
+  _close(fd_);
+  fd_ = -1;
 }
 
 }  // namespace package

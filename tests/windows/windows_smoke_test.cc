@@ -321,6 +321,34 @@ TEST(WindowsExe, WorkbookHeldOpenIsNotReplaced) {
   for (const auto& n : names) EXPECT_EQ(read_file(folder / n), "old") << n;
 }
 
+// The hidden files that killed saves left are removed by the next save into
+// their folder; one that a program holds open, as a running save holds its
+// own, stays, and so does every other name.
+TEST(WindowsExe, NextSaveRemovesWhatKilledSavesLeft) {
+  fs::path folder = fresh_folder("restes");
+  write_file(folder / "a.csv", "1,2\n");
+  const std::set<std::string> abandoned = {".~csvmerge-1f4-2a3b", ".~csvmerge-spill-1f4-2a3c"};
+  const std::set<std::string> kept = {".~csvmerge-9c-77",  // held below
+                                      ".~csvmerge-1f4", ".~csvmerge-1f4-2a3b.xlsx", ".~csvmerge-xyz-1",
+                                      "~csvmerge-1f4-2a3b"};
+  for (const auto& name : abandoned) write_file(folder / name, "left");
+  for (const auto& name : kept) write_file(folder / name, "kept");
+  const std::string typed = windows_path(folder);
+  exe_run run;
+  {
+    held_files holder({typed + "\\.~csvmerge-9c-77"});
+    ASSERT_TRUE(holder.holding());
+    run = run_exe("", {"-q", typed});
+  }
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  ASSERT_TRUE(run.out.starts_with(typed + "\\")) << run.out;
+  std::set<std::string> expected = kept;
+  expected.insert("a.csv");
+  expected.insert(run.out.substr(typed.size() + 1, run.out.size() - typed.size() - 2));
+  EXPECT_EQ(names_in(folder), expected);
+  for (const auto& name : kept) EXPECT_EQ(read_file(folder / name), "kept") << name;
+}
+
 // The command line as a script on Windows runs it: the workbook's path alone
 // on standard output, the error line on standard error, and the statuses.
 TEST(WindowsExe, CommandLine) {

@@ -39,14 +39,25 @@ inline constexpr bool windows_conventions = false;
 // Reads the arguments after the program's name, in the manner of getopt_long:
 // options may come before or after the paths, "-qo FILE", "-oFILE" and
 // "--output=FILE" are understood, and "--" ends the options. With
-// `windows`, "/?" asks for the help as well. "--encoding NAME" takes the
-// names of merge::encoding_named; "--delimiter CHAR" takes one ASCII
-// character but the double quote, CR and LF, or the word "tab".
+// `windows`, "/?" asks for the help as well. The options are the rows of
+// one table, which also gives their help entries; "--encoding NAME" and
+// "--delimiter CHAR" take the names of merge/input_names.h.
 command parse_command_line(const std::vector<std::string>& arguments,
                            bool windows = windows_conventions);
 
 // The text of -h/--help: the usage, each option and the exit statuses.
 std::string_view help_text();
+
+// An entry of the help's options begins its text in this column, and its
+// lines end by help_line_end.
+inline constexpr std::size_t help_column = 24;
+inline constexpr std::size_t help_line_end = 71;
+
+// One entry of the help's options: "  " and `names` ("-o, --output FILE"),
+// then `text` (not empty) wrapped at its spaces into lines that start in
+// help_column and end by help_line_end, each with a line break. Names too
+// wide for the first column stand on a line of their own.
+std::string help_entry(std::string_view names, std::string_view text);
 // "csvmerge VERSION\n".
 std::string version_text();
 // "csvmerge: ", `message` and a line break: how the command line reports a

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "app/dialogue.h"
 #include "merge/input_names.h"
 #include "run_error.h"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/dialogue.h"
+#include "app/front_end.h"
 #include "merge/csv_reader.h"
 #include "merge/merge_folder.h"
 

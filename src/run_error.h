@@ -45,12 +45,14 @@ inline constexpr std::size_t shown_text_length = 40;
 
 // Where a failure stands in a file, kept apart from its reason so that each
 // audience gets the place in its own form.
+// Built by name, `{.name = ..., .line = ...}`, so that a member added later
+// cannot take another's value.
 struct file_position {
-  std::string name;         // the file's name, as printable() leaves it
-  std::string path;         // its path as given, or joined to the folder given; printable
+  std::string name = {};    // the file's name, as printable() leaves it
+  std::string path = {};    // its path as given, or joined to the folder given; printable
   std::uint64_t line = 0;   // the line on which the record starts, from 1; 0: the whole file
   std::uint64_t field = 0;  // the field's number in its record, from 1; 0: the whole record
-  std::string text;         // the start of the field's text as a message shows it; may be empty
+  std::string text = {};    // the start of the field's text as a message shows it; may be empty
 };
 
 // Who reads a message: the dialogue's user, who chose a folder and knows its
@@ -113,19 +115,22 @@ class run_error : public std::runtime_error {
 
 // Where a field stands, in the file's own terms, for messages about it.
 // Built cheaply for every field; turned into a file_position only when a
-// message is actually thrown.
+// message is actually thrown. Built by name, as file_position is.
 struct field_place {
-  std::string_view file;    // the CSV file's name, as printable() leaves it
-  std::uint64_t line = 0;   // the line of the file on which the record starts, from 1; 0: none
-  std::uint64_t field = 0;  // the field's number in its record, from 1; 0: none
-  std::string_view text;    // the field's text, as the file holds it
+  std::string_view file = {};  // the CSV file's name, as printable() leaves it
+  std::uint64_t line = 0;      // the line of the file on which the record starts, from 1; 0: none
+  std::uint64_t field = 0;     // the field's number in its record, from 1; 0: none
+  std::string_view text = {};  // the field's text, as the file holds it
   std::string_view path = {};  // the file's path for the command line, printable; empty: `file`
 };
 
 // The position of `place`. The field's text is shown by its first 40
 // characters, made printable, with an ellipsis when cut.
 inline file_position position_of(const field_place& place) {
-  file_position where{std::string(place.file), std::string(place.path), place.line, place.field, {}};
+  file_position where{.name = std::string(place.file),
+                      .path = std::string(place.path),
+                      .line = place.line,
+                      .field = place.field};
   if (!place.text.empty()) {
     // Field texts are UTF-8: the cut falls before a lead byte, so that no
     // character is split (bytes that are no UTF-8 are shown as escapes).

@@ -67,8 +67,8 @@ constexpr option options[] = {
      .help = "separate fields by CHAR instead of commas: ';', '|', tab, or another ASCII "
              "character but the double quote, CR and LF",
      .apply = [](command& c, const std::string& value) {
-       return set_named(c.options.delimiter, merge::delimiter_named(value), merge::delimiter_choices,
-                        value);
+       return set_named(c.options.delimiter, merge::delimiter_named(value),
+                        merge::delimiter_choices, value);
      }},
     {.name = "quiet",
      .short_name = 'q',
@@ -280,7 +280,8 @@ constexpr bool names_are_distinct() {
   for (std::size_t i = 0; i < std::size(options); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       if (options[i].name == options[j].name) return false;
-      if (options[i].short_name != 0 && options[i].short_name == options[j].short_name) return false;
+      const char letter = options[i].short_name;
+      if (letter != 0 && letter == options[j].short_name) return false;
     }
   }
   return true;
@@ -312,14 +313,17 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
     }
     // The value of an option that takes one and found none in its own
     // argument: the next argument, whole, whatever it starts with.
-    auto next_argument = [&]() { return i + 1 < arguments.size() ? arguments[++i] : std::string(); };
+    auto next_argument = [&]() {
+      return i + 1 < arguments.size() ? arguments[++i] : std::string();
+    };
     // Applies `o`, spelled `spelled`: nullopt to go on with the arguments,
     // or the command, when the option ends the parse (help, version, a
     // usage error).
     auto take = [&result](const option& o, std::string_view spelled,
                           const std::string& value) -> std::optional<command> {
       if (!o.argument.empty() && value.empty()) {
-        return usage_error("option '" + std::string(spelled) + "' needs a " + std::string(o.argument));
+        return usage_error("option '" + std::string(spelled) + "' needs a " +
+                           std::string(o.argument));
       }
       if (auto problem = o.apply(result, value)) {
         return usage_error("option '" + std::string(spelled) + "' " + *problem);

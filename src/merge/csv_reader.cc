@@ -123,7 +123,10 @@ void csv_reader::start_record() {
 }
 
 void csv_reader::fail(std::string_view what, bool in_field) const {
-  const field_place place{name_, record_line_, in_field ? field_ends_.size() + 1 : 0, {}, path_};
+  const field_place place{.file = name_,
+                          .line = record_line_,
+                          .field = in_field ? field_ends_.size() + 1 : 0,
+                          .path = path_};
   throw_at(&place, what);
 }
 

@@ -215,7 +215,8 @@ TEST(CommandLine, FailuresWriteOneLineWithThePath) {
       {{"missing"}, nullptr, "csvmerge: missing: no such file or folder\n", 0},
       {{"dir"},
        [](const std::string&) -> std::string {
-         throw run_error(file_position{"a.csv", "dir/a.csv", 2, 1, ""}, "byte 0xC3 is not ASCII");
+         throw run_error(file_position{.name = "a.csv", .path = "dir/a.csv", .line = 2, .field = 1},
+                         "byte 0xC3 is not ASCII");
        },
        "csvmerge: dir/a.csv:2: field 1: byte 0xC3 is not ASCII\n", 1},
       {{"dir"}, [](const std::string&) -> std::string { throw run_error(""); }, "csvmerge: \n", 1},

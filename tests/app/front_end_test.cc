@@ -51,7 +51,7 @@ TEST(FileSystemTests, EntriesAndFolders) {
 
 // Whatever was thrown, the message for it in both forms.
 TEST(CurrentFailureMessage, EveryKindOfException) {
-  const file_position where{.name = "a.csv", .path = "in/a.csv", .line = 4, .field = 0, .text = {}};
+  const file_position where{.name = "a.csv", .path = "in/a.csv", .line = 4};
   const struct {
     std::function<void()> raise;
     std::string dialogue, command_line;

@@ -37,8 +37,8 @@ TEST(FileSystemTests, EntriesAndFolders) {
       {(dir / "to-file").string(), true, false},
       {(dir / "dangling").string(), true, false},
       {(dir / "missing").string(), false, false},
-      {" " + dir.string(), false, false},
-      {"\"" + dir.string() + "\"", false, false},
+      {std::string(" ").append(dir.string()), false, false},
+      {std::string("\"").append(dir.string()).append("\""), false, false},
       {"", false, false},
       {dir.string() + std::string(1, '\0') + "x", false, false},
   };

@@ -221,7 +221,7 @@ std::string_view help_text() {
 }
 
 std::string command_error_line(std::string_view message) {
-  return "csvmerge: " + one_line(message) + "\n";
+  return "csvmerge: " + printable(message) + "\n";
 }
 
 namespace {
@@ -246,10 +246,11 @@ int check(const merge::merge_request& request, bool quiet, const merge_actions& 
     return exit_merge_failed;
   }
   if (failures > max_listed_failures) {
-    listed += "csvmerge: ... and " + counted(failures - max_listed_failures, "more failure") + "\n";
+    listed += command_error_line("... and " + counted(failures - max_listed_failures, "more failure"));
   }
-  err(listed + kept_lines + "csvmerge: checked " + counted(files, "file") + ": " +
-      (failures == 0 ? std::string("no failures") : counted(failures, "failure")) + "\n");
+  err(listed + kept_lines +
+      command_error_line("checked " + counted(files, "file") + ": " +
+                         (failures == 0 ? std::string("no failures") : counted(failures, "failure"))));
   return failures == 0 ? exit_success : exit_merge_failed;
 }
 
@@ -384,7 +385,7 @@ int run_command(const command& cmd, const merge_actions& actions,
     case command::kind::version:
       return written(version_text());
     case command::kind::usage_error:
-      err("csvmerge: " + cmd.problem + "\n" + std::string(usage_hint));
+      err(command_error_line(cmd.problem) + std::string(usage_hint));
       return exit_usage;
     case command::kind::dialogue:
     case command::kind::merge:
@@ -392,7 +393,7 @@ int run_command(const command& cmd, const merge_actions& actions,
   }
   for (const std::string& path : cmd.paths) {
     // An empty argument is quoted, or the line would hardly show it.
-    if (!actions.exists(path)) return fail((path.empty() ? "''" : printable(path)) + ": no such file or folder");
+    if (!actions.exists(path)) return fail((path.empty() ? "''" : path) + ": no such file or folder");
   }
   merge::merge_request request;
   request.options = cmd.options;
@@ -401,7 +402,7 @@ int run_command(const command& cmd, const merge_actions& actions,
   } else {
     for (const std::string& path : cmd.paths) {
       if (actions.is_folder(path)) {
-        err("csvmerge: '" + printable(path) + "' is a folder: give one FOLDER alone, or FILEs\n" +
+        err(command_error_line("'" + path + "' is a folder: give one FOLDER alone, or FILEs") +
             std::string(usage_hint));
         return exit_usage;
       }
@@ -411,14 +412,13 @@ int run_command(const command& cmd, const merge_actions& actions,
   // Written once the run is over, when no progress line is drawn any more.
   std::string kept_lines;
   request.options.kept_as_text = [&](std::string_view file, std::uint64_t fields) {
-    kept_lines += "csvmerge: ";
-    kept_lines += file;
-    kept_lines += fields == 1 ? ": 1 field kept as text (no cell can hold its value)\n"
-                              : ": " + std::to_string(fields) +
-                                    " fields kept as text (no cell can hold their value)\n";
+    kept_lines += command_error_line(
+        std::string(file) + (fields == 1 ? ": 1 field kept as text (no cell can hold its value)"
+                                         : ": " + std::to_string(fields) +
+                                               " fields kept as text (no cell can hold their value)"));
   };
   request.options.warning = [&err](std::string_view warning) {
-    err("csvmerge: warning: " + std::string(warning) + "\n");
+    err(command_error_line("warning: " + std::string(warning)));
   };
   if (cmd.check) return check(request, cmd.quiet, actions, kept_lines, err);
   std::string outpath;
@@ -432,7 +432,7 @@ int run_command(const command& cmd, const merge_actions& actions,
   if (!out(outpath + "\n")) {
     // A script that reads the path would go on without it.
     return fail("cannot write the workbook's path to standard output; the workbook was saved as " +
-                printable(outpath));
+                outpath);
   }
   return exit_success;
 }

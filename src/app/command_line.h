@@ -60,9 +60,10 @@ inline constexpr std::size_t help_line_end = 71;
 std::string help_entry(std::string_view names, std::string_view text);
 // "csvmerge VERSION\n".
 std::string version_text();
-// "csvmerge: ", `message` and a line break: how the command line reports a
-// failure, in the form that compilers use, so that editors, logs and
-// `grep -n` find the place. A line break inside is written as an escape.
+// "csvmerge: ", `message` and a line break: every line that the command line
+// writes on standard error, a failure in the form that compilers use, so
+// that editors, logs and `grep -n` find the place. The message is made
+// printable(): no control character inside reaches the terminal.
 std::string command_error_line(std::string_view message);
 
 // What a usage error writes after its problem line.

@@ -3,10 +3,12 @@
 #include <optional>
 #include <string>
 
+#include "run_error.h"
+
 namespace app {
 
 std::string error_line(std::string_view message) {
-  return std::string(error_prefix) + one_line(message) + '\n';
+  return std::string(error_prefix) + printable(message) + '\n';
 }
 
 int run_dialogue(const console_io& io, const merge_actions& actions,

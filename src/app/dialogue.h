@@ -18,7 +18,8 @@ inline constexpr std::string_view output_message = "The path of the output files
 inline constexpr std::string_view closing_prompt = "******Click \"Enter\" to close window******";
 
 // "ERROR： ", `message` and a line break: the one line that reports a failed
-// attempt. A line break inside the message is written as an escape.
+// attempt. The message is made printable(), so that it stays one line and
+// no control character inside reaches the terminal.
 std::string error_line(std::string_view message);
 
 // Asks for a folder until one merge succeeds, reports it and waits for a

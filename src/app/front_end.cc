@@ -33,23 +33,6 @@ bool folder_exists(const std::string& path_utf8) {
   return path && std::filesystem::is_directory(*path, ec);
 }
 
-std::string one_line(std::string_view message) {
-  // Every message is meant to be one line already; this catches one that
-  // slips through.
-  std::string line;
-  line.reserve(message.size());
-  for (char c : message) {
-    if (c == '\n') {
-      line += "\\n";
-    } else if (c == '\r') {
-      line += "\\r";
-    } else {
-      line += c;
-    }
-  }
-  return line;
-}
-
 std::string current_failure_message(message_form form) {
   try {
     throw;

@@ -1,6 +1,6 @@
 // What the two front ends, the dialogue and the command line, share: the
 // actions they take on the rest of the program, the tests of the file
-// system behind them, and how a failure becomes one line of message.
+// system behind them, and the message of any failure.
 #pragma once
 
 #include <cstddef>
@@ -39,10 +39,6 @@ bool entry_exists(const std::string& path_utf8);
 
 // Whether a folder (or a link to one) is at a path given as UTF-8.
 bool folder_exists(const std::string& path_utf8);
-
-// `message` with a line break or carriage return written as an escape, so
-// that a report stays one line whatever its source.
-std::string one_line(std::string_view message);
 
 // The message for the exception being handled, in `form`: a run_error's own,
 // "out of memory" for std::bad_alloc, "unexpected failure: WHAT" for any

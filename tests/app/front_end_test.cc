@@ -1,5 +1,5 @@
 // What the front ends share (src/app/front_end.cc): the tests of the file
-// system, the message of any failure and the one-line form of a message.
+// system and the message of any failure.
 #include "app/front_end.h"
 
 #include <gtest/gtest.h>
@@ -75,11 +75,6 @@ TEST(CurrentFailureMessage, EveryKindOfException) {
       }
     }
   }
-}
-
-TEST(OneLine, LineEndsBecomeEscapes) {
-  EXPECT_EQ(app::one_line("two\nlines\r\nand\rmore"), "two\\nlines\\r\\nand\\rmore");
-  EXPECT_EQ(app::one_line(""), "");
 }
 
 }  // namespace

@@ -23,6 +23,16 @@ TEST(Printable, EscapesWhatCannotStandOnOneLine) {
       {"cut \xE6\x95", "cut \\xE6\\x95"},           // a sequence cut short
       {"\xC0\xAF", "\\xC0\\xAF"},                   // overlong
       {"sur\xED\xA0\x80", "sur\\xED\\xA0\\x80"},    // an encoded surrogate
+      // C1 controls and the bidirectional controls by their code points;
+      // the characters on either side of each range stay.
+      {"c1 \xC2\x80 \xC2\x85 \xC2\x9B \xC2\x9F", "c1 \\u0080 \\u0085 \\u009B \\u009F"},
+      {"nbsp \xC2\xA0 \xC2\xA9", "nbsp \xC2\xA0 \xC2\xA9"},
+      {"bidi \xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x80\xAE",
+       "bidi \\u202A\\u202B\\u202C\\u202D\\u202E"},
+      {"isolates \xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9",
+       "isolates \\u2066\\u2067\\u2068\\u2069"},
+      {"\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",  // U+2029, U+202F, U+2065, U+206A
+       "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
       {"back\\slash", "back\\slash"},
       {"", ""},
   };

@@ -246,11 +246,11 @@ int check(const merge::merge_request& request, bool quiet, const merge_actions& 
     return exit_merge_failed;
   }
   if (failures > max_listed_failures) {
-    listed += command_error_line("... and " + counted(failures - max_listed_failures, "more failure"));
+    listed +=
+        command_error_line("... and " + counted(failures - max_listed_failures, "more failure"));
   }
-  err(listed + kept_lines +
-      command_error_line("checked " + counted(files, "file") + ": " +
-                         (failures == 0 ? std::string("no failures") : counted(failures, "failure"))));
+  const std::string found = failures == 0 ? "no failures" : counted(failures, "failure");
+  err(listed + kept_lines + command_error_line("checked " + counted(files, "file") + ": " + found));
   return failures == 0 ? exit_success : exit_merge_failed;
 }
 
@@ -393,7 +393,9 @@ int run_command(const command& cmd, const merge_actions& actions,
   }
   for (const std::string& path : cmd.paths) {
     // An empty argument is quoted, or the line would hardly show it.
-    if (!actions.exists(path)) return fail((path.empty() ? "''" : path) + ": no such file or folder");
+    if (!actions.exists(path)) {
+      return fail((path.empty() ? "''" : path) + ": no such file or folder");
+    }
   }
   merge::merge_request request;
   request.options = cmd.options;
@@ -413,9 +415,10 @@ int run_command(const command& cmd, const merge_actions& actions,
   std::string kept_lines;
   request.options.kept_as_text = [&](std::string_view file, std::uint64_t fields) {
     kept_lines += command_error_line(
-        std::string(file) + (fields == 1 ? ": 1 field kept as text (no cell can hold its value)"
-                                         : ": " + std::to_string(fields) +
-                                               " fields kept as text (no cell can hold their value)"));
+        std::string(file) +
+        (fields == 1 ? ": 1 field kept as text (no cell can hold its value)"
+                     : ": " + std::to_string(fields) +
+                           " fields kept as text (no cell can hold their value)"));
   };
   request.options.warning = [&err](std::string_view warning) {
     err(command_error_line("warning: " + std::string(warning)));

@@ -351,8 +351,8 @@ TEST(CommandLine, HelpEntriesWrapAtSpaces) {
       {"--", words47 + "j", "  --" + std::string(20, ' ') + words47.substr(0, 44) + "\n" + indent +
                                 "jjj\n"},
       // A word longer than a line stands alone on its line.
-      {"--", std::string(50, 'w') + " x", "  --" + std::string(20, ' ') + std::string(50, 'w') + "\n" +
-                                              indent + "x\n"},
+      {"--", std::string(50, 'w') + " x",
+       "  --" + std::string(20, ' ') + std::string(50, 'w') + "\n" + indent + "x\n"},
       // Names that leave no two spaces before the text.
       {"    --twenty-columns", "x", "      --twenty-columns  x\n"},
       {"    --twenty-one-colum", "x", "      --twenty-one-colum\n" + indent + "x\n"},

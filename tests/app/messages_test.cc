@@ -196,7 +196,8 @@ TEST(Messages, EveryBuilderEscapesEveryControl) {
 
 // Line ends in a message, whatever its source, keep a report on one line.
 TEST(Messages, LineEndsKeepAReportOnOneLine) {
-  EXPECT_EQ(app::error_line("two\nlines\r\nand\rmore"), error_prefix + "two\\nlines\\r\\nand\\rmore\n");
+  EXPECT_EQ(app::error_line("two\nlines\r\nand\rmore"),
+            error_prefix + "two\\nlines\\r\\nand\\rmore\n");
   EXPECT_EQ(app::command_error_line("two\nlines\r\nand\rmore"),
             "csvmerge: two\\nlines\\r\\nand\\rmore\n");
   EXPECT_EQ(app::error_line(""), error_prefix + "\n");

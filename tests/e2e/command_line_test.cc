@@ -255,9 +255,10 @@ TEST(CommandLine, ControlCharactersBeyondAsciiAreEscaped) {
   EXPECT_EQ(checked.err, cli_error_prefix + place + "a list cannot be stored in a cell\n" +
                              cli_error_prefix + "checked 1 file: 1 failure\n");
   EXPECT_EQ(checked.exit_status, 1);
-  auto kept = run_tool(dir.path(), "", {"--keep-text", "--encoding", "utf-8", "-o", "out.xlsx", "in"});
-  EXPECT_EQ(kept.err, cli_error_prefix +
-                          "in/a\\u0085b\\u202E.csv: 1 field kept as text (no cell can hold its value)\n");
+  auto kept =
+      run_tool(dir.path(), "", {"--keep-text", "--encoding", "utf-8", "-o", "out.xlsx", "in"});
+  EXPECT_EQ(kept.err, cli_error_prefix + "in/a\\u0085b\\u202E.csv: 1 field kept as text (no cell "
+                                         "can hold its value)\n");
   EXPECT_EQ(kept.exit_status, 0);
   // An argument as well.
   auto usage = run_tool(dir.path(), "", {"--\xC2\x9B" "2J", "in"});

@@ -67,8 +67,9 @@ document read_help(const std::string& help) {
     }
     // Names too wide for their column stand alone, and their text follows.
     const std::size_t gap = rest.find("  ");
+    const bool alone = gap == std::string::npos;
     list.emplace_back(rest.substr(0, gap),
-                      gap == std::string::npos ? "" : rest.substr(rest.find_first_not_of(' ', gap)));
+                      alone ? "" : rest.substr(rest.find_first_not_of(' ', gap)));
   }
   for (const entries* list : {&d.options, &d.statuses, &d.examples}) {
     for (const auto& [tag, text] : *list) EXPECT_NE(text, "") << tag;

@@ -10,32 +10,53 @@
 
 #include "unicode/utf8.h"
 
-// `text` made fit for a one-line message: a line end, a tab, any other
-// control character and every byte that is no UTF-8 become escapes (\n, \r,
-// \t, \x1B, \xFF); well-formed UTF-8 stays as it is. For names that come
-// from the file system, which may hold anything.
+// Whether a terminal acts on `c` instead of showing it: the C0 controls and
+// DEL, the C1 controls (U+009B is the 8-bit form of ESC [, U+0085 a line
+// end), and the bidirectional embeddings, overrides and isolates, which can
+// reorder the rest of a line.
+constexpr bool is_terminal_control(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
+// `text` made fit for a one-line message that a terminal shows as it is:
+// every byte that is no UTF-8 becomes \xFF, a C0 control or DEL \n, \r,
+// \t or \x1B, and a C1 or bidirectional control its code point, \u009B or
+// \u202E (so that it cannot be taken for a byte); any other UTF-8 stays as
+// it is. The one escaper of every message: names that come from the file
+// system, field texts and arguments may hold anything.
 inline std::string printable(std::string_view text) {
-  static constexpr char hex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
+  // \x and two hex digits, or \u and four.
+  const auto escape = [&out](char form, char32_t value) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    out += '\\';
+    out += form;
+    for (int shift = form == 'x' ? 4 : 12; shift >= 0; shift -= 4) {
+      out += hex[(value >> shift) & 15];
+    }
+  };
   for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
     const unicode::utf8_sequence seq = unicode::decode_utf8(text, i);
-    if (c >= 0x20 && c != 0x7F && seq.valid && !unicode::is_surrogate(seq.code)) {
-      out.append(text.substr(i, seq.length));
-      i += seq.length;
+    if (!seq.valid || unicode::is_surrogate(seq.code)) {
+      escape('x', static_cast<unsigned char>(text[i]));
+      ++i;
       continue;
     }
-    switch (c) {
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        out += "\\x";
-        out += hex[c >> 4];
-        out += hex[c & 15];
+    const char32_t code = seq.code;
+    if (!is_terminal_control(code)) {
+      out.append(text.substr(i, seq.length));
+    } else if (code == '\n') {
+      out += "\\n";
+    } else if (code == '\r') {
+      out += "\\r";
+    } else if (code == '\t') {
+      out += "\\t";
+    } else {
+      escape(code < 0x80 ? 'x' : 'u', code);
     }
-    ++i;
+    i += seq.length;
   }
   return out;
 }
@@ -45,12 +66,14 @@ inline constexpr std::size_t shown_text_length = 40;
 
 // Where a failure stands in a file, kept apart from its reason so that each
 // audience gets the place in its own form.
+// Built by name, `{.name = ..., .line = ...}`, so that a member added later
+// cannot take another's value.
 struct file_position {
-  std::string name;         // the file's name, as printable() leaves it
-  std::string path;         // its path as given, or joined to the folder given; printable
+  std::string name = {};    // the file's name, as printable() leaves it
+  std::string path = {};    // its path as given, or joined to the folder given; printable
   std::uint64_t line = 0;   // the line on which the record starts, from 1; 0: the whole file
   std::uint64_t field = 0;  // the field's number in its record, from 1; 0: the whole record
-  std::string text;         // the start of the field's text as a message shows it; may be empty
+  std::string text = {};    // the start of the field's text as a message shows it; may be empty
 };
 
 // Who reads a message: the dialogue's user, who chose a folder and knows its
@@ -113,19 +136,22 @@ class run_error : public std::runtime_error {
 
 // Where a field stands, in the file's own terms, for messages about it.
 // Built cheaply for every field; turned into a file_position only when a
-// message is actually thrown.
+// message is actually thrown. Built by name, as file_position is.
 struct field_place {
-  std::string_view file;    // the CSV file's name, as printable() leaves it
-  std::uint64_t line = 0;   // the line of the file on which the record starts, from 1; 0: none
-  std::uint64_t field = 0;  // the field's number in its record, from 1; 0: none
-  std::string_view text;    // the field's text, as the file holds it
+  std::string_view file = {};  // the CSV file's name, as printable() leaves it
+  std::uint64_t line = 0;      // the line of the file on which the record starts, from 1; 0: none
+  std::uint64_t field = 0;     // the field's number in its record, from 1; 0: none
+  std::string_view text = {};  // the field's text, as the file holds it
   std::string_view path = {};  // the file's path for the command line, printable; empty: `file`
 };
 
 // The position of `place`. The field's text is shown by its first 40
 // characters, made printable, with an ellipsis when cut.
 inline file_position position_of(const field_place& place) {
-  file_position where{std::string(place.file), std::string(place.path), place.line, place.field, {}};
+  file_position where{.name = std::string(place.file),
+                      .path = std::string(place.path),
+                      .line = place.line,
+                      .field = place.field};
   if (!place.text.empty()) {
     // Field texts are UTF-8: the cut falls before a lead byte, so that no
     // character is split (bytes that are no UTF-8 are shown as escapes).

@@ -1,11 +1,14 @@
 #include "app/command_line.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <string>
 
-#include "app/dialogue.h"
+#include "merge/input_names.h"
 #include "run_error.h"
 
 #ifndef CSVMERGE_VERSION
@@ -16,9 +19,113 @@ namespace app {
 
 namespace {
 
-// The manual page (csvmerge.1) holds the same first paragraph, option,
-// exit status and example entries, word for word; a test compares them.
-constexpr std::string_view help =
+// One option of the command line: how it is spelled, what it takes, its
+// entry in the help and what it does. Adding an option is one row below.
+struct option {
+  std::string_view name;           // the long name, after "--"
+  char short_name = 0;             // the letter after "-"; 0: none
+  std::string_view argument = {};  // what its value is called in the help ("FILE"); empty: none
+  std::string_view help;           // what it does, in one sentence that the help wraps
+  // Applies the option to `c`, with its value (empty when it takes none; an
+  // option that takes one never gets it empty). Returns nullopt, or why the
+  // value is refused, as it follows "option '--NAME' " in the usage error.
+  std::optional<std::string> (*apply)(command& c, const std::string& value);
+};
+
+// Sets `field` to the value that `value` names (`named`, from a reader of
+// names), or refuses `value`: "takes CHOICES, not 'VALUE'".
+template <class Field, class Value>
+std::optional<std::string> set_named(Field& field, const std::optional<Value>& named,
+                                     std::string_view choices, const std::string& value) {
+  if (!named) return "takes " + std::string(choices) + ", not '" + printable(value) + "'";
+  field = *named;
+  return std::nullopt;
+}
+
+// In the order of the help. The manual page (csvmerge.1) holds the same
+// entries, word for word; a test compares them.
+constexpr option options[] = {
+    {.name = "output",
+     .short_name = 'o',
+     .argument = "FILE",
+     .help = "save the workbook as FILE instead of \"YYYY-MM-DD HHMM.xlsx\" in FOLDER or in the "
+             "first FILE's folder; a relative FILE starts from the current folder, not from FOLDER",
+     .apply = [](command& c, const std::string& value) -> std::optional<std::string> {
+       c.options.output_path = value;
+       return std::nullopt;
+     }},
+    {.name = "encoding",
+     .argument = "NAME",
+     .help = "read the files as NAME: ascii (the default), utf-8, windows-1252 or latin-1 "
+             "(iso-8859-1)",
+     .apply = [](command& c, const std::string& value) {
+       return set_named(c.options.encoding, merge::encoding_named(value), merge::encoding_choices(),
+                        value);
+     }},
+    {.name = "delimiter",
+     .argument = "CHAR",
+     .help = "separate fields by CHAR instead of commas: ';', '|', tab, or another ASCII "
+             "character but the double quote, CR and LF",
+     .apply = [](command& c, const std::string& value) {
+       return set_named(c.options.delimiter, merge::delimiter_named(value),
+                        merge::delimiter_choices, value);
+     }},
+    {.name = "quiet",
+     .short_name = 'q',
+     .help = "show no progress line",
+     .apply = [](command& c, const std::string&) -> std::optional<std::string> {
+       c.quiet = true;
+       return std::nullopt;
+     }},
+    {.name = "check",
+     .help = "read and convert every file as a merge would, save nothing, and report every "
+             "failure, one line each (the first 100, then how many more), and a summary",
+     .apply = [](command& c, const std::string&) -> std::optional<std::string> {
+       c.check = true;
+       return std::nullopt;
+     }},
+    {.name = "keep-text",
+     .help = "store a field whose value no cell can hold (a tuple, list, dict or set, a complex "
+             "number, the ellipsis) as its own text instead of failing, and count such fields in "
+             "one line per file on standard error",
+     .apply = [](command& c, const std::string&) -> std::optional<std::string> {
+       c.options.keep_text = true;
+       return std::nullopt;
+     }},
+    {.name = "help",
+     .short_name = 'h',
+     .help = "show this help and exit",
+     .apply = [](command& c, const std::string&) -> std::optional<std::string> {
+       c.what = command::kind::help;
+       return std::nullopt;
+     }},
+    {.name = "version",
+     .help = "show the version and exit",
+     .apply = [](command& c, const std::string&) -> std::optional<std::string> {
+       c.what = command::kind::version;
+       return std::nullopt;
+     }},
+};
+
+// What "--" does, in the help after the options.
+constexpr std::string_view end_of_options_help =
+    "end the options: the arguments after it are FOLDER or FILEs, even when they start with '-'";
+
+// "-o, --output FILE" or "    --encoding NAME".
+std::string names_of(const option& o) {
+  std::string names = o.short_name != 0 ? std::string{'-', o.short_name, ',', ' '} : "    ";
+  names += "--";
+  names += o.name;
+  if (!o.argument.empty()) {
+    names += ' ';
+    names += o.argument;
+  }
+  return names;
+}
+
+// The help's first paragraph and the entries of the options; the rest of
+// the help follows it.
+constexpr std::string_view help_start =
     "Usage: csvmerge [OPTIONS] FOLDER|FILE...\n"
     "Merge the .csv files of FOLDER, or the FILEs given in their order, into\n"
     "one Excel workbook, one worksheet per file, and print the path of the\n"
@@ -26,30 +133,10 @@ constexpr std::string_view help =
     "waits for Enter at the end. Of FOLDER, only names that end in \".csv\",\n"
     "in lower case, are read, in the order in which the folder lists them.\n"
     "\n"
-    "Options:\n"
-    "  -o, --output FILE     save the workbook as FILE instead of\n"
-    "                        \"YYYY-MM-DD HHMM.xlsx\" in FOLDER or in the\n"
-    "                        first FILE's folder; a relative FILE starts\n"
-    "                        from the current folder, not from FOLDER\n"
-    "      --encoding NAME   read the files as NAME: ascii (the default),\n"
-    "                        utf-8, windows-1252 or latin-1 (iso-8859-1)\n"
-    "      --delimiter CHAR  separate fields by CHAR instead of commas: ';',\n"
-    "                        '|', tab, or another ASCII character but the\n"
-    "                        double quote, CR and LF\n"
-    "  -q, --quiet           show no progress line\n"
-    "      --check           read and convert every file as a merge would,\n"
-    "                        save nothing, and report every failure, one\n"
-    "                        line each (the first 100, then how many more),\n"
-    "                        and a summary\n"
-    "      --keep-text       store a field whose value no cell can hold (a\n"
-    "                        tuple, list, dict or set, a complex number, the\n"
-    "                        ellipsis) as its own text instead of failing,\n"
-    "                        and count such fields in one line per file on\n"
-    "                        standard error\n"
-    "  -h, --help            show this help and exit\n"
-    "      --version         show the version and exit\n"
-    "  --                    end the options: the arguments after it are\n"
-    "                        FOLDER or FILEs, even when they start with '-'\n"
+    "Options:\n";
+
+// The manual page holds the same exit status and example entries.
+constexpr std::string_view help_end =
     "\n"
     "Exit status:\n"
     "  0  the workbook was saved; with --check, no failure was found\n"
@@ -72,6 +159,14 @@ constexpr std::string_view help =
     "                                 and 2j as texts\n"
     "  csvmerge -- -exports           merge the folder named -exports\n";
 
+std::string make_help() {
+  std::string text(help_start);
+  for (const option& o : options) text += help_entry(names_of(o), o.help);
+  text += help_entry("--", end_of_options_help);
+  text += help_end;
+  return text;
+}
+
 command usage_error(std::string problem) {
   command c;
   c.what = command::kind::usage_error;
@@ -85,16 +180,6 @@ command just(command::kind what) {
   return c;
 }
 
-// The byte that --delimiter names: "tab" or one ASCII character that cannot
-// be mistaken for a quote or a line end.
-std::optional<char> delimiter_named(const std::string& value) {
-  if (value == "tab") return '\t';
-  if (value.size() != 1) return std::nullopt;
-  const auto c = static_cast<unsigned char>(value[0]);
-  if (c >= 0x80 || c == '"' || c == '\r' || c == '\n' || c == '\0') return std::nullopt;
-  return value[0];
-}
-
 // "1 failure", "2 files": a count and its noun, plural but for one.
 std::string counted(std::uint64_t n, std::string_view noun) {
   std::string text = std::to_string(n);
@@ -106,10 +191,37 @@ std::string counted(std::uint64_t n, std::string_view noun) {
 
 }  // namespace
 
-std::string_view help_text() { return help; }
+std::string help_entry(std::string_view names, std::string_view text) {
+  std::string entry = "  " + std::string(names);
+  std::size_t column = entry.size();
+  if (column + 2 > help_column) {
+    entry += '\n';
+    column = 0;
+  }
+  while (!text.empty()) {
+    const std::size_t room = help_line_end - help_column;
+    std::size_t cut = text.size();
+    if (cut > room) {
+      cut = text.rfind(' ', room);
+      if (cut == std::string_view::npos) cut = text.find(' ');  // a word longer than a line
+      if (cut == std::string_view::npos) cut = text.size();
+    }
+    entry.append(help_column - column, ' ');
+    entry.append(text.substr(0, cut));
+    entry += '\n';
+    column = 0;
+    text.remove_prefix(std::min(text.size(), cut + 1));
+  }
+  return entry;
+}
+
+std::string_view help_text() {
+  static const std::string help = make_help();
+  return help;
+}
 
 std::string command_error_line(std::string_view message) {
-  return "csvmerge: " + one_line(message) + "\n";
+  return "csvmerge: " + printable(message) + "\n";
 }
 
 namespace {
@@ -134,16 +246,54 @@ int check(const merge::merge_request& request, bool quiet, const merge_actions& 
     return exit_merge_failed;
   }
   if (failures > max_listed_failures) {
-    listed += "csvmerge: ... and " + counted(failures - max_listed_failures, "more failure") + "\n";
+    listed +=
+        command_error_line("... and " + counted(failures - max_listed_failures, "more failure"));
   }
-  err(listed + kept_lines + "csvmerge: checked " + counted(files, "file") + ": " +
-      (failures == 0 ? std::string("no failures") : counted(failures, "failure")) + "\n");
+  const std::string found = failures == 0 ? "no failures" : counted(failures, "failure");
+  err(listed + kept_lines + command_error_line("checked " + counted(files, "file") + ": " + found));
   return failures == 0 ? exit_success : exit_merge_failed;
 }
 
 }  // namespace
 
 std::string version_text() { return std::string("csvmerge ") + CSVMERGE_VERSION + "\n"; }
+
+namespace {
+
+// The option that `name` spells after "--", or nullptr.
+const option* long_option(std::string_view name) {
+  for (const option& o : options) {
+    if (o.name == name) return &o;
+  }
+  return nullptr;
+}
+
+// The option that `letter` spells after "-", or nullptr.
+const option* short_option(char letter) {
+  for (const option& o : options) {
+    if (o.short_name != 0 && o.short_name == letter) return &o;
+  }
+  return nullptr;
+}
+
+// No two rows share a name, or the later one could never be given.
+constexpr bool names_are_distinct() {
+  for (std::size_t i = 0; i < std::size(options); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (options[i].name == options[j].name) return false;
+      const char letter = options[i].short_name;
+      if (letter != 0 && letter == options[j].short_name) return false;
+    }
+  }
+  return true;
+}
+static_assert(names_are_distinct(), "two options of the table share a name");
+static_assert(std::ranges::all_of(options, [](const option& o) {
+                return !o.name.empty() && !o.help.empty() && o.apply != nullptr;
+              }),
+              "every option has a name, a help entry and an effect");
+
+}  // namespace
 
 command parse_command_line(const std::vector<std::string>& arguments, bool windows) {
   if (arguments.empty()) return {};
@@ -162,72 +312,57 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
       options_ended = true;
       continue;
     }
+    // The value of an option that takes one and found none in its own
+    // argument: the next argument, whole, whatever it starts with.
+    auto next_argument = [&]() {
+      return i + 1 < arguments.size() ? arguments[++i] : std::string();
+    };
+    // Applies `o`, spelled `spelled`: nullopt to go on with the arguments,
+    // or the command, when the option ends the parse (help, version, a
+    // usage error).
+    auto take = [&result](const option& o, std::string_view spelled,
+                          const std::string& value) -> std::optional<command> {
+      if (!o.argument.empty() && value.empty()) {
+        return usage_error("option '" + std::string(spelled) + "' needs a " +
+                           std::string(o.argument));
+      }
+      if (auto problem = o.apply(result, value)) {
+        return usage_error("option '" + std::string(spelled) + "' " + *problem);
+      }
+      if (result.what == command::kind::help || result.what == command::kind::version) {
+        return just(result.what);
+      }
+      return std::nullopt;
+    };
     if (argument.starts_with("--")) {
+      // "--name", "--name=value" or "--name value".
       const std::size_t equals = argument.find('=');
-      const std::string name = argument.substr(0, equals);
-      const bool has_value = equals != std::string::npos;
-      if (name == "--output" || name == "--encoding" || name == "--delimiter") {
-        std::string value;
-        if (has_value) {
-          value = argument.substr(equals + 1);
-        } else if (i + 1 < arguments.size()) {
-          value = arguments[++i];
-        }
-        if (name == "--output") {
-          if (value.empty()) return usage_error("option '--output' needs a FILE");
-          result.options.output_path = value;
-        } else if (value.empty()) {
-          return usage_error("option '" + name + "' needs " +
-                             (name == "--encoding" ? "a NAME" : "a CHAR"));
-        } else if (name == "--encoding") {
-          const auto encoding = merge::encoding_named(value);
-          if (!encoding) {
-            return usage_error("option '--encoding' takes ascii, utf-8, windows-1252, latin-1 or "
-                               "iso-8859-1, not '" + printable(value) + "'");
-          }
-          result.options.encoding = *encoding;
-        } else {
-          const auto delimiter = delimiter_named(value);
-          if (!delimiter) {
-            return usage_error("option '--delimiter' takes 'tab' or one ASCII character but the "
-                               "double quote, CR and LF, not '" + printable(value) + "'");
-          }
-          result.options.delimiter = *delimiter;
-        }
-        continue;
+      const std::string spelled = argument.substr(0, equals);
+      const option* o = long_option(std::string_view(spelled).substr(2));
+      if (o == nullptr) return usage_error("unknown option '" + printable(spelled) + "'");
+      std::string value;
+      if (equals != std::string::npos) {
+        if (o->argument.empty()) return usage_error("option '" + spelled + "' takes no value");
+        value = argument.substr(equals + 1);
+      } else if (!o->argument.empty()) {
+        value = next_argument();
       }
-      if (name != "--quiet" && name != "--help" && name != "--version" && name != "--check" &&
-          name != "--keep-text") {
-        return usage_error("unknown option '" + printable(name) + "'");
-      }
-      if (has_value) return usage_error("option '" + printable(name) + "' takes no value");
-      if (name == "--help") return just(command::kind::help);
-      if (name == "--version") return just(command::kind::version);
-      if (name == "--check") {
-        result.check = true;
-      } else if (name == "--keep-text") {
-        result.options.keep_text = true;
-      } else {
-        result.quiet = true;
-      }
+      if (auto ended = take(*o, spelled, value)) return *ended;
       continue;
     }
-    // A cluster of short options: "-q", "-qh", "-qo FILE", "-oFILE".
+    // A cluster of short options: "-q", "-qh", "-qo FILE", "-oFILE". An
+    // option that takes a value takes the rest of the cluster.
     for (std::size_t j = 1; j < argument.size(); ++j) {
-      const char option = argument[j];
-      if (option == 'q') {
-        result.quiet = true;
-      } else if (option == 'h') {
-        return just(command::kind::help);
-      } else if (option == 'o') {
-        std::string value = argument.substr(j + 1);
-        if (value.empty() && i + 1 < arguments.size()) value = arguments[++i];
-        if (value.empty()) return usage_error("option '-o' needs a FILE");
-        result.options.output_path = value;
-        break;
-      } else {
-        return usage_error("unknown option '-" + printable(std::string_view(&option, 1)) + "'");
+      const std::string spelled{'-', argument[j]};
+      const option* o = short_option(argument[j]);
+      if (o == nullptr) return usage_error("unknown option '" + printable(spelled) + "'");
+      std::string value;
+      if (!o->argument.empty()) {
+        value = argument.substr(j + 1);
+        if (value.empty()) value = next_argument();
+        j = argument.size();
       }
+      if (auto ended = take(*o, spelled, value)) return *ended;
     }
   }
   if (result.paths.empty()) return usage_error("no FOLDER or FILE given");
@@ -246,11 +381,11 @@ int run_command(const command& cmd, const merge_actions& actions,
   };
   switch (cmd.what) {
     case command::kind::help:
-      return written(help);
+      return written(help_text());
     case command::kind::version:
       return written(version_text());
     case command::kind::usage_error:
-      err("csvmerge: " + cmd.problem + "\n" + std::string(usage_hint));
+      err(command_error_line(cmd.problem) + std::string(usage_hint));
       return exit_usage;
     case command::kind::dialogue:
     case command::kind::merge:
@@ -258,7 +393,9 @@ int run_command(const command& cmd, const merge_actions& actions,
   }
   for (const std::string& path : cmd.paths) {
     // An empty argument is quoted, or the line would hardly show it.
-    if (!actions.exists(path)) return fail((path.empty() ? "''" : printable(path)) + ": no such file or folder");
+    if (!actions.exists(path)) {
+      return fail((path.empty() ? "''" : path) + ": no such file or folder");
+    }
   }
   merge::merge_request request;
   request.options = cmd.options;
@@ -267,7 +404,7 @@ int run_command(const command& cmd, const merge_actions& actions,
   } else {
     for (const std::string& path : cmd.paths) {
       if (actions.is_folder(path)) {
-        err("csvmerge: '" + printable(path) + "' is a folder: give one FOLDER alone, or FILEs\n" +
+        err(command_error_line("'" + path + "' is a folder: give one FOLDER alone, or FILEs") +
             std::string(usage_hint));
         return exit_usage;
       }
@@ -277,14 +414,14 @@ int run_command(const command& cmd, const merge_actions& actions,
   // Written once the run is over, when no progress line is drawn any more.
   std::string kept_lines;
   request.options.kept_as_text = [&](std::string_view file, std::uint64_t fields) {
-    kept_lines += "csvmerge: ";
-    kept_lines += file;
-    kept_lines += fields == 1 ? ": 1 field kept as text (no cell can hold its value)\n"
-                              : ": " + std::to_string(fields) +
-                                    " fields kept as text (no cell can hold their value)\n";
+    kept_lines += command_error_line(
+        std::string(file) +
+        (fields == 1 ? ": 1 field kept as text (no cell can hold its value)"
+                     : ": " + std::to_string(fields) +
+                           " fields kept as text (no cell can hold their value)"));
   };
   request.options.warning = [&err](std::string_view warning) {
-    err("csvmerge: warning: " + std::string(warning) + "\n");
+    err(command_error_line("warning: " + std::string(warning)));
   };
   if (cmd.check) return check(request, cmd.quiet, actions, kept_lines, err);
   std::string outpath;
@@ -298,7 +435,7 @@ int run_command(const command& cmd, const merge_actions& actions,
   if (!out(outpath + "\n")) {
     // A script that reads the path would go on without it.
     return fail("cannot write the workbook's path to standard output; the workbook was saved as " +
-                printable(outpath));
+                outpath);
   }
   return exit_success;
 }

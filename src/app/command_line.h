@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/dialogue.h"
+#include "app/front_end.h"
 #include "merge/csv_reader.h"
 #include "merge/merge_folder.h"
 
@@ -39,19 +39,31 @@ inline constexpr bool windows_conventions = false;
 // Reads the arguments after the program's name, in the manner of getopt_long:
 // options may come before or after the paths, "-qo FILE", "-oFILE" and
 // "--output=FILE" are understood, and "--" ends the options. With
-// `windows`, "/?" asks for the help as well. "--encoding NAME" takes the
-// names of merge::encoding_named; "--delimiter CHAR" takes one ASCII
-// character but the double quote, CR and LF, or the word "tab".
+// `windows`, "/?" asks for the help as well. The options are the rows of
+// one table, which also gives their help entries; "--encoding NAME" and
+// "--delimiter CHAR" take the names of merge/input_names.h.
 command parse_command_line(const std::vector<std::string>& arguments,
                            bool windows = windows_conventions);
 
 // The text of -h/--help: the usage, each option and the exit statuses.
 std::string_view help_text();
+
+// An entry of the help's options begins its text in this column, and its
+// lines end by help_line_end.
+inline constexpr std::size_t help_column = 24;
+inline constexpr std::size_t help_line_end = 71;
+
+// One entry of the help's options: "  " and `names` ("-o, --output FILE"),
+// then `text` (not empty) wrapped at its spaces into lines that start in
+// help_column and end by help_line_end, each with a line break. Names too
+// wide for the first column stand on a line of their own.
+std::string help_entry(std::string_view names, std::string_view text);
 // "csvmerge VERSION\n".
 std::string version_text();
-// "csvmerge: ", `message` and a line break: how the command line reports a
-// failure, in the form that compilers use, so that editors, logs and
-// `grep -n` find the place. A line break inside is written as an escape.
+// "csvmerge: ", `message` and a line break: every line that the command line
+// writes on standard error, a failure in the form that compilers use, so
+// that editors, logs and `grep -n` find the place. The message is made
+// printable(): no control character inside reaches the terminal.
 std::string command_error_line(std::string_view message);
 
 // What a usage error writes after its problem line.

@@ -1,73 +1,14 @@
 #include "app/dialogue.h"
 
-#include <exception>
-#include <filesystem>
-#include <new>
 #include <optional>
-#include <system_error>
+#include <string>
 
 #include "run_error.h"
 
 namespace app {
 
 std::string error_line(std::string_view message) {
-  return std::string(error_prefix) + one_line(message) + '\n';
-}
-
-std::string one_line(std::string_view message) {
-  // Every message is meant to be one line already; this catches one that
-  // slips through.
-  std::string line;
-  line.reserve(message.size());
-  for (char c : message) {
-    if (c == '\n') {
-      line += "\\n";
-    } else if (c == '\r') {
-      line += "\\r";
-    } else {
-      line += c;
-    }
-  }
-  return line;
-}
-
-std::string current_failure_message(message_form form) {
-  try {
-    throw;
-  } catch (const run_error& e) {
-    return e.message(form);
-  } catch (const std::bad_alloc&) {
-    return "out of memory";
-  } catch (const std::exception& e) {
-    return std::string("unexpected failure: ") + e.what();
-  } catch (...) {
-    return "unexpected failure";
-  }
-}
-
-namespace {
-
-// The path to test, or nullopt when no test can be made: an empty path, or
-// one with a NUL, which cannot stand in a path.
-std::optional<std::filesystem::path> path_to_test(const std::string& path_utf8) {
-  if (path_utf8.empty() || path_utf8.find('\0') != std::string::npos) return std::nullopt;
-  return std::filesystem::path(std::u8string(path_utf8.begin(), path_utf8.end()));
-}
-
-}  // namespace
-
-bool entry_exists(const std::string& path_utf8) {
-  const std::optional<std::filesystem::path> path = path_to_test(path_utf8);
-  if (!path) return false;
-  std::error_code ec;
-  auto status = std::filesystem::symlink_status(*path, ec);
-  return !ec && std::filesystem::exists(status);
-}
-
-bool folder_exists(const std::string& path_utf8) {
-  const std::optional<std::filesystem::path> path = path_to_test(path_utf8);
-  std::error_code ec;
-  return path && std::filesystem::is_directory(*path, ec);
+  return std::string(error_prefix) + printable(message) + '\n';
 }
 
 int run_dialogue(const console_io& io, const merge_actions& actions,

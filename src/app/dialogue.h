@@ -3,10 +3,10 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "app/console.h"
-#include "merge/merge_folder.h"
-#include "run_error.h"
+#include "app/front_end.h"
 
 namespace app {
 
@@ -17,51 +17,15 @@ inline constexpr std::string_view error_prefix = "ERROR\xEF\xBC\x9A ";  // ends 
 inline constexpr std::string_view output_message = "The path of the output files: ";
 inline constexpr std::string_view closing_prompt = "******Click \"Enter\" to close window******";
 
-// What the dialogue and the command line need of the rest of the program.
-struct merge_actions {
-  // Whether any entry exists at a path given as UTF-8; false when the test
-  // cannot be made.
-  std::function<bool(const std::string&)> exists;
-  // One merge attempt as `request` describes it, with a progress line on a
-  // terminal unless `quiet`: the saved workbook's path, or a thrown
-  // run_error (or any other exception, which fails the attempt just the same).
-  std::function<std::string(const merge::merge_request& request, bool quiet)> merge;
-  // Whether a path given as UTF-8 leads to a folder. Only the command line
-  // asks, to tell FOLDER from FILE.
-  std::function<bool(const std::string&)> is_folder = {};
-  // The check of `request` (--check): tells `failure` of each failure and
-  // returns the number of files read, or throws run_error when the folder
-  // cannot be read at all. Only the command line asks.
-  std::function<std::size_t(const merge::merge_request& request, bool quiet,
-                            const std::function<void(const run_error&)>& failure)>
-      check = {};
-};
-
 // "ERROR： ", `message` and a line break: the one line that reports a failed
-// attempt. A line break inside the message is written as an escape.
+// attempt. The message is made printable(), so that it stays one line and
+// no control character inside reaches the terminal.
 std::string error_line(std::string_view message);
-
-// `message` with a line break or carriage return written as an escape, so
-// that a report stays one line whatever its source.
-std::string one_line(std::string_view message);
-
-// The message for the exception being handled, in `form`: a run_error's own,
-// "out of memory" for std::bad_alloc, "unexpected failure: WHAT" for any
-// other std::exception and "unexpected failure" for anything else. Only
-// for use inside a catch block.
-std::string current_failure_message(message_form form = message_form::dialogue);
 
 // Asks for a folder until one merge succeeds, reports it and waits for a
 // line. Returns the exit status: 0 after the closing wait, 1 when input
 // ends early (a diagnostic goes to `diagnostic`).
 int run_dialogue(const console_io& io, const merge_actions& actions,
                  const std::function<void(std::string_view)>& diagnostic);
-
-// Whether anything (a folder, a file, any other entry, a dangling link
-// included) exists at a path given as UTF-8.
-bool entry_exists(const std::string& path_utf8);
-
-// Whether a folder (or a link to one) is at a path given as UTF-8.
-bool folder_exists(const std::string& path_utf8);
 
 }  // namespace app

@@ -17,6 +17,7 @@
 #include "app/command_line.h"
 #include "app/console.h"
 #include "app/dialogue.h"
+#include "app/front_end.h"
 #include "app/progress_line.h"
 #include "merge/merge_folder.h"
 

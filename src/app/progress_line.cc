@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "run_error.h"
 #include "unicode/char_width.h"
 #include "unicode/utf8.h"
 
@@ -25,32 +26,28 @@ namespace {
 std::atomic<std::size_t> columns_on_screen{0};
 static_assert(std::atomic<std::size_t>::is_always_lock_free);
 
-// One character of a text on the line: its bytes and its columns.
+// One character of a text on the line: what is shown for it and its columns.
 struct shown_char {
-  std::string_view bytes;
+  std::string bytes;
   std::size_t columns;
 };
 
 // Splits a text into characters. A control character (a file name may hold
-// a line feed or an escape) or a byte that is no UTF-8 would move the
-// cursor or garble the line, so it shows as '?'.
+// a line feed, an escape or a bidirectional override) or a byte that is no
+// UTF-8 would move the cursor or garble the line, so it shows as its
+// printable() escape, which is never cut.
 std::vector<shown_char> shown_chars(std::string_view text) {
   std::vector<shown_char> chars;
   for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      chars.push_back({c < 0x20 || c == 0x7F ? "?" : text.substr(i, 1), 1});
-      ++i;
-      continue;
-    }
     const unicode::utf8_sequence seq = unicode::decode_utf8(text, i);
-    if (!seq.valid || unicode::is_surrogate(seq.code) || (seq.code >= 0x80 && seq.code < 0xA0)) {
-      chars.push_back({"?", 1});
-      i += seq.valid ? seq.length : std::max<std::size_t>(seq.length, 1);
-      continue;
-    }
-    chars.push_back({text.substr(i, seq.length), unicode::char_width(seq.code)});
-    i += seq.length;
+    // The pieces that printable() takes one at a time: a sequence, or a
+    // byte that is no UTF-8.
+    const bool character = seq.valid && !unicode::is_surrogate(seq.code);
+    const std::string_view piece = text.substr(i, character ? seq.length : 1);
+    std::string shown = printable(piece);
+    const std::size_t columns = shown != piece ? shown.size() : unicode::char_width(seq.code);
+    chars.push_back({std::move(shown), columns});
+    i += piece.size();
   }
   return chars;
 }

@@ -23,7 +23,8 @@ std::string format_size(std::uint64_t bytes);
 
 // Columns that a UTF-8 text takes on a terminal: two for a wide (East
 // Asian) character, none for a combining mark, one for any other; a
-// control character or a byte that is no UTF-8 shows as '?'.
+// control character or a byte that is no UTF-8 shows as its escape
+// (printable(): \x1B, \u202E, \xFF), one column a character.
 std::size_t display_width(std::string_view utf8);
 
 // The line's text for `progress` after `seconds` of merging, at most

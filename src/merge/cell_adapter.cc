@@ -140,7 +140,7 @@ void append_field(xlsx::sheet_writer sheet, const converted_field& field, const 
 void begin_row(xlsx::sheet_writer sheet, std::string_view file, std::uint64_t line,
                std::string_view path) {
   if (xlsx::status s = sheet.begin_row(); s != xlsx::status::ok) {
-    const field_place record{file, line, 0, {}, path};
+    const field_place record{.file = file, .line = line, .path = path};
     throw_at(&record, xlsx::describe(s));
   }
 }
@@ -149,7 +149,7 @@ void append_row(xlsx::sheet_writer sheet, std::span<const converted_field> field
                 std::string_view file, std::uint64_t line, std::string_view path,
                 std::uint64_t* kept_as_text) {
   begin_row(sheet, file, line, path);
-  field_place place{file, line, 0, {}, path};
+  field_place place{.file = file, .line = line, .path = path};
   for (const converted_field& field : fields) {
     ++place.field;
     place.text = field.text;

@@ -105,18 +105,6 @@ const unsigned char* run_end(const unsigned char* p, const unsigned char* end,
 
 }  // namespace
 
-std::optional<input_encoding> encoding_named(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  if (lower == "ascii") return input_encoding::ascii;
-  if (lower == "utf-8") return input_encoding::utf_8;
-  if (lower == "windows-1252") return input_encoding::windows_1252;
-  if (lower == "latin-1" || lower == "iso-8859-1") return input_encoding::latin_1;
-  return std::nullopt;
-}
-
 csv_reader::csv_reader(std::string_view name, input_encoding encoding, char delimiter,
                        std::string_view path)
     : name_(name),
@@ -135,7 +123,10 @@ void csv_reader::start_record() {
 }
 
 void csv_reader::fail(std::string_view what, bool in_field) const {
-  const field_place place{name_, record_line_, in_field ? field_ends_.size() + 1 : 0, {}, path_};
+  const field_place place{.file = name_,
+                          .line = record_line_,
+                          .field = in_field ? field_ends_.size() + 1 : 0,
+                          .path = path_};
   throw_at(&place, what);
 }
 

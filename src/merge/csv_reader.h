@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,10 +17,6 @@ namespace merge {
 // What the bytes of a file are. Field texts are UTF-8 whatever the file
 // holds; ASCII, the default, refuses every byte beyond it.
 enum class input_encoding : std::uint8_t { ascii, utf_8, windows_1252, latin_1 };
-
-// The encoding that `name` names, letters in either case: "ascii", "utf-8",
-// "windows-1252", "latin-1" or "iso-8859-1"; nullopt for any other name.
-std::optional<input_encoding> encoding_named(std::string_view name);
 
 // The byte limits below are whole mebibytes, and messages name them so.
 inline constexpr std::size_t mebibyte = 1024 * 1024;

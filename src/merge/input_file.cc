@@ -79,7 +79,7 @@ input_file::input_file(const std::filesystem::path& path, std::string_view name,
   if (const char* kind = special_kind(path, fd_)) {
     if (fd_ >= 0) close_file(fd_);  // no destructor runs after a throwing constructor
     fd_ = -1;
-    const field_place whole_file{name_, 0, 0, {}, shown_path_};
+    const field_place whole_file{.file = name_, .path = shown_path_};
     throw_at(&whole_file, std::string("cannot read: it is ") + kind + ", not a regular file");
   }
   if (fd_ < 0) fail("cannot open", error);
@@ -97,7 +97,7 @@ std::size_t input_file::read(char* buffer, std::size_t size) {
 }
 
 void input_file::fail(std::string_view what, int error) const {
-  const field_place whole_file{name_, 0, 0, {}, shown_path_};
+  const field_place whole_file{.file = name_, .path = shown_path_};
   throw_at(&whole_file, std::string(what) + ": " + std::generic_category().message(error));
 }
 

@@ -239,7 +239,7 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
     // their values.
     buffers.fields.resize(reader.field_count());
     if constexpr (checking) buffers.failed.assign(reader.field_count(), 0);
-    const field_place record{name, reader.record_line(), 0, {}, path};
+    const field_place record{.file = name, .line = reader.record_line(), .path = path};
     field_place place = record;
     for (std::size_t i = 0; i < reader.field_count(); ++i) {
       place.field = i + 1;
@@ -291,7 +291,7 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
     }
   } catch (const std::bad_alloc&) {
     // Where memory ran out is worth saying; the dialogue reports the rest.
-    const field_place record{name, reader.record_line(), 0, {}, path};
+    const field_place record{.file = name, .line = reader.record_line(), .path = path};
     throw_at(&record, "out of memory");
   }
 }

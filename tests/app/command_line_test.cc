@@ -215,7 +215,8 @@ TEST(CommandLine, FailuresWriteOneLineWithThePath) {
       {{"missing"}, nullptr, "csvmerge: missing: no such file or folder\n", 0},
       {{"dir"},
        [](const std::string&) -> std::string {
-         throw run_error(file_position{"a.csv", "dir/a.csv", 2, 1, ""}, "byte 0xC3 is not ASCII");
+         throw run_error(file_position{.name = "a.csv", .path = "dir/a.csv", .line = 2, .field = 1},
+                         "byte 0xC3 is not ASCII");
        },
        "csvmerge: dir/a.csv:2: field 1: byte 0xC3 is not ASCII\n", 1},
       {{"dir"}, [](const std::string&) -> std::string { throw run_error(""); }, "csvmerge: \n", 1},
@@ -332,6 +333,36 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
             "Try 'csvmerge --help' for more information.\n");
   EXPECT_EQ(usage.status, 2);
   EXPECT_TRUE(usage.merges.empty());
+}
+
+// An entry's text starts in the second column and wraps at its spaces; names
+// too wide for the first column leave it to the next line.
+TEST(CommandLine, HelpEntriesWrapAtSpaces) {
+  const std::string words47 = "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jj";  // 47 characters
+  const std::string indent(app::help_column, ' ');
+  const struct {
+    std::string names, text, entry;
+  } cases[] = {
+      {"-q, --quiet", "show no progress line", "  -q, --quiet           show no progress line\n"},
+      {"    --version", "x", "      --version         x\n"},
+      // A line ends by help_line_end, the last word on it included.
+      {"--", words47, "  --" + std::string(20, ' ') + words47 + "\n"},
+      {"--", words47 + " k", "  --" + std::string(20, ' ') + words47 + "\n" + indent + "k\n"},
+      {"--", words47 + "j", "  --" + std::string(20, ' ') + words47.substr(0, 44) + "\n" + indent +
+                                "jjj\n"},
+      // A word longer than a line stands alone on its line.
+      {"--", std::string(50, 'w') + " x",
+       "  --" + std::string(20, ' ') + std::string(50, 'w') + "\n" + indent + "x\n"},
+      // Names that leave no two spaces before the text.
+      {"    --twenty-columns", "x", "      --twenty-columns  x\n"},
+      {"    --twenty-one-colum", "x", "      --twenty-one-colum\n" + indent + "x\n"},
+      {"    --fallback-encoding NAME", words47 + " k",
+       "      --fallback-encoding NAME\n" + indent + words47 + "\n" + indent + "k\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names + " " + c.text);
+    EXPECT_EQ(app::help_entry(c.names, c.text), c.entry);
+  }
 }
 
 // Every line of the help fits a narrow terminal.

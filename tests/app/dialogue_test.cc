@@ -2,7 +2,6 @@
 #include "app/dialogue.h"
 
 #include <deque>
-#include <filesystem>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -10,7 +9,6 @@
 
 #include "dialogue_texts.h"
 #include "run_error.h"
-#include "scratch_folder.h"
 
 namespace {
 
@@ -134,24 +132,6 @@ TEST(Console, StripsOneLineTerminatorOnly) {
   EXPECT_EQ(app::strip_line_end("abc"), "abc");
   EXPECT_EQ(app::strip_line_end("abc\n\n"), "abc\n");
   EXPECT_EQ(app::strip_line_end(""), "");
-}
-
-TEST(EntryExists, AnyEntryCountsAndUntestablePathsDoNot) {
-  namespace fs = std::filesystem;
-  const test_support::scratch_folder scratch("entry-exists");
-  const fs::path& dir = scratch.path();
-  fs::create_directories(dir / "sub");
-  scratch.write("file.txt", "x");
-  fs::create_symlink(dir / "gone", dir / "dangling");
-  EXPECT_TRUE(app::entry_exists(dir.string()));
-  EXPECT_TRUE(app::entry_exists((dir / "sub").string()));
-  EXPECT_TRUE(app::entry_exists((dir / "file.txt").string()));
-  EXPECT_TRUE(app::entry_exists((dir / "dangling").string()));
-  EXPECT_FALSE(app::entry_exists((dir / "missing").string()));
-  EXPECT_FALSE(app::entry_exists(std::string(" ").append(dir.string())));
-  EXPECT_FALSE(app::entry_exists(std::string("\"").append(dir.string()).append("\"")));
-  EXPECT_FALSE(app::entry_exists(""));
-  EXPECT_FALSE(app::entry_exists(dir.string() + std::string(1, '\0') + "x"));
 }
 
 }  // namespace

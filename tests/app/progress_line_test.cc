@@ -47,8 +47,9 @@ TEST(ProgressLine, DisplayWidth) {
       {"\xF0\x9F\x9A\x80.csv", 6},                // U+1F680 ROCKET: two, as in a column width
       {"e\xCC\x81t\xC3\xA9.csv", 7},              // a combining accent takes no column
       {"a\xE2\x80\x8B" "b", 2},                    // nor does a zero width space
-      {"a\nb\x1B", 4},                           // controls show as '?'
-      {"\xFF\xC3", 2},                           // bytes that are no UTF-8: '?' each
+      {"a\nb\x1B", 8},                           // controls show as escapes: \n, \x1B
+      {"\xC2\x9B\xE2\x80\xAE", 12},               // \u009B, \u202E
+      {"\xFF\xC3", 8},                           // bytes that are no UTF-8: \xFF each
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -72,7 +73,7 @@ TEST(ProgressLine, Text) {
       {reading("grew.csv", 1, 1, 2000, 1000), 1.0, 80, "reading grew.csv (1 of 1), 100% of 1.0 kB, 2.0 kB/s"},
       {saving, 10.0, 80, "saving the workbook: 611 MB read from 5 files, 61 MB/s"},
       {reading("line\nfeed\x1B[2J.csv", 1, 1, 0, 10), 1.0, 80,
-       "reading line?feed?[2J.csv (1 of 1), 0% of 10 B, 0 B/s"},
+       "reading line\\nfeed\\x1B[2J.csv (1 of 1), 0% of 10 B, 0 B/s"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -103,6 +104,20 @@ TEST(ProgressLine, LongNameLosesItsMiddle) {
     // A terminal too narrow for the rest cuts the line itself.
   text = app::progress_text(reading("a.csv", 1, 1, 1, 2), 0.0, 12);
   EXPECT_EQ(app::display_width(text), 11u);
+  // An escape is shown whole or not at all, on either side of the dots.
+  text = app::progress_text(reading(std::string(30, '\x1B') + ".csv", 1, 1, 1, 2), 0.0, 50);
+  EXPECT_LE(app::display_width(text), 49u) << text;
+  const std::size_t dots = text.find("...");
+  ASSERT_NE(dots, std::string::npos) << text;
+  const std::string front = text.substr(8, dots - 8);  // after "reading "
+  const std::string back = text.substr(dots + 3, text.find(".csv (") - dots - 3);
+  for (const std::string& side : {front, back}) {
+    SCOPED_TRACE(side);
+    EXPECT_FALSE(side.empty());
+    std::string escapes;
+    for (std::size_t i = 0; i < side.size() / 4; ++i) escapes += "\\x1B";
+    EXPECT_EQ(side, escapes);
+  }
 }
 
 // "\r", `width` spaces, "\r": what erases a line of that width.

@@ -23,6 +23,16 @@ TEST(Printable, EscapesWhatCannotStandOnOneLine) {
       {"cut \xE6\x95", "cut \\xE6\\x95"},           // a sequence cut short
       {"\xC0\xAF", "\\xC0\\xAF"},                   // overlong
       {"sur\xED\xA0\x80", "sur\\xED\\xA0\\x80"},    // an encoded surrogate
+      // C1 controls and the bidirectional controls by their code points;
+      // the characters on either side of each range stay.
+      {"c1 \xC2\x80 \xC2\x85 \xC2\x9B \xC2\x9F", "c1 \\u0080 \\u0085 \\u009B \\u009F"},
+      {"nbsp \xC2\xA0 \xC2\xA9", "nbsp \xC2\xA0 \xC2\xA9"},
+      {"bidi \xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x80\xAE",
+       "bidi \\u202A\\u202B\\u202C\\u202D\\u202E"},
+      {"isolates \xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9",
+       "isolates \\u2066\\u2067\\u2068\\u2069"},
+      {"\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",  // U+2029, U+202F, U+2065, U+206A
+       "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
       {"back\\slash", "back\\slash"},
       {"", ""},
   };
@@ -42,14 +52,20 @@ TEST(PlaceMessage, FileLineFieldAndTheStartOfTheText) {
     field_place place;
     std::string message;
   } cases[] = {
-      {{"sales.csv", 41, 3, "[1, 2]"}, "sales.csv: line 41, field 3: [1, 2]: refused"},
-      {{"sales.csv", 1, 1, ""}, "sales.csv: line 1, field 1: refused"},
-      {{"a.csv", 2, 7, "[1,\n2]"}, "a.csv: line 2, field 7: [1,\\n2]: refused"},
-      {{"a.csv", 2, 7, forty}, "a.csv: line 2, field 7: " + forty + ": refused"},
-      {{"a.csv", 2, 7, forty_one}, "a.csv: line 2, field 7: " + forty + "\xE2\x80\xA6: refused"},
+      {{.file = "sales.csv", .line = 41, .field = 3, .text = "[1, 2]"},
+       "sales.csv: line 41, field 3: [1, 2]: refused"},
+      {{.file = "sales.csv", .line = 1, .field = 1, .text = ""},
+       "sales.csv: line 1, field 1: refused"},
+      {{.file = "a.csv", .line = 2, .field = 7, .text = "[1,\n2]"},
+       "a.csv: line 2, field 7: [1,\\n2]: refused"},
+      {{.file = "a.csv", .line = 2, .field = 7, .text = forty},
+       "a.csv: line 2, field 7: " + forty + ": refused"},
+      {{.file = "a.csv", .line = 2, .field = 7, .text = forty_one},
+       "a.csv: line 2, field 7: " + forty + "\xE2\x80\xA6: refused"},
       // Cut first, escaped then: forty characters of the field, however
       // long their escapes.
-      {{"a.csv", 9, 1, tabs}, "a.csv: line 9, field 1: " + tabs_shown + "\\n\xE2\x80\xA6: refused"},
+      {{.file = "a.csv", .line = 9, .field = 1, .text = tabs},
+       "a.csv: line 9, field 1: " + tabs_shown + "\\n\xE2\x80\xA6: refused"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -64,13 +80,17 @@ TEST(PositionMessage, BothForms) {
     file_position where;
     std::string dialogue, command_line;
   } cases[] = {
-      {{"a.csv", "in/a.csv", 41, 3, "[1, 2]"},
+      {{.name = "a.csv", .path = "in/a.csv", .line = 41, .field = 3, .text = "[1, 2]"},
        "a.csv: line 41, field 3: [1, 2]: refused",
        "in/a.csv:41: field 3: [1, 2]: refused"},
-      {{"a.csv", "in/a.csv", 41, 3, ""}, "a.csv: line 41, field 3: refused", "in/a.csv:41: field 3: refused"},
-      {{"a.csv", "in/a.csv", 9, 0, ""}, "a.csv: line 9: refused", "in/a.csv:9: refused"},
-      {{"a.csv", "in/a.csv", 0, 0, ""}, "a.csv: refused", "in/a.csv: refused"},
-      {{"a.csv", "", 2, 1, "x"}, "a.csv: line 2, field 1: x: refused", "a.csv:2: field 1: x: refused"},
+      {{.name = "a.csv", .path = "in/a.csv", .line = 41, .field = 3, .text = ""},
+       "a.csv: line 41, field 3: refused", "in/a.csv:41: field 3: refused"},
+      {{.name = "a.csv", .path = "in/a.csv", .line = 9, .field = 0, .text = ""},
+       "a.csv: line 9: refused", "in/a.csv:9: refused"},
+      {{.name = "a.csv", .path = "in/a.csv", .line = 0, .field = 0, .text = ""},
+       "a.csv: refused", "in/a.csv: refused"},
+      {{.name = "a.csv", .path = "", .line = 2, .field = 1, .text = "x"},
+       "a.csv: line 2, field 1: x: refused", "a.csv:2: field 1: x: refused"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command_line);
@@ -91,7 +111,8 @@ TEST(PositionMessage, BothForms) {
 // A field's place with a path keeps the path for the command line alone.
 TEST(PositionMessage, FromAFieldPlace) {
   const std::string long_text(50, 'z');
-  const field_place place{"a.csv", 7, 2, long_text, "data/a.csv"};
+  const field_place place{
+      .file = "a.csv", .line = 7, .field = 2, .text = long_text, .path = "data/a.csv"};
   try {
     throw_at(&place, "refused");
   } catch (const run_error& e) {

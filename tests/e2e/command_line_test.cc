@@ -240,6 +240,32 @@ TEST(CommandLine, PathsAndArgumentsAreEscaped) {
 
 // Standard output that cannot be written to: the path nobody saw fails the
 // run, with one line that says where the workbook went.
+// C1 and bidirectional controls reach the terminal as escapes too: a field
+// holding U+009B (ESC [ in one character) and a file whose name holds U+0085
+// (a line end) or U+202E (which reverses the rest of the line), in a
+// failure, a check and a kept-as-text line.
+TEST(CommandLine, ControlCharactersBeyondAsciiAreEscaped) {
+  scratch_folder dir("cli-c1");
+  dir.write("in/a\xC2\x85" "b\xE2\x80\xAE.csv", "x,['\xC2\x9B[2J']\n");
+  const std::string place = "in/a\\u0085b\\u202E.csv:1: field 2: ['\\u009B[2J']: ";
+  auto failed = run_tool(dir.path(), "", {"--encoding", "utf-8", "in"});
+  EXPECT_EQ(failed.err, cli_error_prefix + place + "a list cannot be stored in a cell\n");
+  EXPECT_EQ(failed.exit_status, 1);
+  auto checked = run_tool(dir.path(), "", {"--check", "--encoding", "utf-8", "in"});
+  EXPECT_EQ(checked.err, cli_error_prefix + place + "a list cannot be stored in a cell\n" +
+                             cli_error_prefix + "checked 1 file: 1 failure\n");
+  EXPECT_EQ(checked.exit_status, 1);
+  auto kept =
+      run_tool(dir.path(), "", {"--keep-text", "--encoding", "utf-8", "-o", "out.xlsx", "in"});
+  EXPECT_EQ(kept.err, cli_error_prefix + "in/a\\u0085b\\u202E.csv: 1 field kept as text (no cell "
+                                         "can hold its value)\n");
+  EXPECT_EQ(kept.exit_status, 0);
+  // An argument as well.
+  auto usage = run_tool(dir.path(), "", {"--\xC2\x9B" "2J", "in"});
+  EXPECT_EQ(usage.err, "csvmerge: unknown option '--\\u009B2J'\n" + usage_hint);
+  EXPECT_EQ(usage.exit_status, 2);
+}
+
 TEST(CommandLine, PathThatCannotBeWrittenFails) {
   scratch_folder dir("cli-full");
   dir.write("in/a.csv", "1\n");

@@ -111,6 +111,21 @@ TEST(Tool, RefusedValueNamesFileLineAndField) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"sales.csv"}));
 }
 
+// The dialogue's ERROR line escapes what a terminal would act on: a C1
+// control (U+0085, a line end) and a bidirectional override (U+202E) in a
+// file's name, an escape character in a field's text. (The dialogue reads
+// ASCII, so no field there holds a character beyond it.)
+TEST(Tool, ErrorLineEscapesControlCharacters) {
+  scratch_folder dir("escaped");
+  dir.write("a\xC2\x85" "b\xE2\x80\xAE.csv", "x,\"['\x1B[2J', 1]\"\n");
+  auto run = run_tool(dir.path(), dir.path().string() + "\n");
+  EXPECT_EQ(run.out, prompt + error_prefix +
+                         "a\\u0085b\\u202E.csv: line 1, field 2: ['\\x1B[2J', 1]: a list cannot be "
+                         "stored in a cell\n" +
+                         prompt);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"a\xC2\x85" "b\xE2\x80\xAE.csv"}));
+}
+
 // Memory running out ends the attempt like any failure: one ERROR line,
 // nothing saved, the question again; a later attempt that fits succeeds.
 TEST(Tool, OutOfMemoryIsAFailedAttempt) {

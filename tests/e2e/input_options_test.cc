@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dialogue_texts.h"
+#include "false_restrict.h"
 #include "tool_runner.h"
 #include "xlsx_reader.h"
 
@@ -40,12 +41,13 @@ e2e::tool_run merge_into_out(const scratch_folder& dir, std::vector<std::string>
   return run_tool(dir.path(), "", options);
 }
 
+FALSE_RESTRICT_BEGIN  // "['" + std::string(37, 'a')
 TEST(InputOptions, EncodingsReadBackAsCells) {
   const struct {
     std::string encoding;  // empty: no option
     std::string file;
     std::vector<read_cell> cells;  // the first row, when the merge succeeds
-    std::string err;               // the failure, when it does not, after "csvmerge: "
+    std::string err = {};          // the failure, when it does not, after "csvmerge: "
   } cases[] = {
       {"utf-8", "\xEF\xBB\xBFname,caf\xC3\xA9,\xE2\x82\xAC" "5,'na\xC3\xAFve',1 # \xC3\xA9,b'\xC3\xA9'\n",
        {text("name"), text("caf\xC3\xA9"), text("\xE2\x82\xAC" "5"), text("na\xC3\xAFve"), number("1"),
@@ -91,6 +93,7 @@ TEST(InputOptions, EncodingsReadBackAsCells) {
     }
   }
 }
+FALSE_RESTRICT_END
 
 TEST(InputOptions, DelimitersSeparateFields) {
   const struct {

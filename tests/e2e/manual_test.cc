@@ -65,9 +65,14 @@ document read_help(const std::string& help) {
       if (!list.empty()) add_words(list.back().second, rest);
       continue;
     }
+    // Names too wide for their column stand alone, and their text follows.
     const std::size_t gap = rest.find("  ");
-    EXPECT_NE(gap, std::string::npos) << line;
-    list.emplace_back(rest.substr(0, gap), rest.substr(rest.find_first_not_of(' ', gap)));
+    const bool alone = gap == std::string::npos;
+    list.emplace_back(rest.substr(0, gap),
+                      alone ? "" : rest.substr(rest.find_first_not_of(' ', gap)));
+  }
+  for (const entries* list : {&d.options, &d.statuses, &d.examples}) {
+    for (const auto& [tag, text] : *list) EXPECT_NE(text, "") << tag;
   }
   return d;
 }

@@ -151,7 +151,7 @@ TEST(ConvertField, ConversionOrder) {
 
 TEST(ConvertField, ErrorNamesThePlace) {
   const std::string text = "{[1]: 2}";
-  const field_place place{"sales.csv", 3, 2, text};
+  const field_place place{.file = "sales.csv", .line = 3, .field = 2, .text = text};
   EXPECT_EQ(test_support::error_text([&] { literal::convert_field(text, &place); }),
             "sales.csv: line 3, field 2: {[1]: 2}: unhashable list used as a dict key");
 }

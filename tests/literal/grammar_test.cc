@@ -282,7 +282,7 @@ TEST(ConvertField, NestingLimit) {
   EXPECT_EQ(nesting_failure(repeat("-(", 201) + "1" + repeat(")", 201)), too_deep);
   EXPECT_EQ(nesting_failure(repeat("lambda: (", 201) + "0" + repeat(")", 201)), too_deep);
   const std::string deep = repeat("[", 100000);
-  const field_place place{"deep.csv", 7, 1, deep};
+  const field_place place{.file = "deep.csv", .line = 7, .field = 1, .text = deep};
   EXPECT_EQ(nesting_failure(deep, &place),
             "deep.csv: line 7, field 1: " + repeat("[", 40) + "\xE2\x80\xA6: " + too_deep);
   // Long flat chains are no nesting.

@@ -3,6 +3,7 @@
 #include <string>
 #include <variant>
 
+#include "false_restrict.h"
 #include "literal/number.h"
 #include "literal_test_util.h"
 
@@ -237,6 +238,7 @@ TEST(IntegerDigits, MatchesSchoolbookInEveryBase) {
 
 // Values that fill a machine word exactly, and those one bit beyond it,
 // with the leading zeros and underscores that do not count.
+FALSE_RESTRICT_BEGIN  // "1" + std::string(64, '0')
 TEST(IntegerDigits, AtTheEdgeOfSixtyFourBits) {
   const struct {
     std::string digits;
@@ -261,6 +263,7 @@ TEST(IntegerDigits, AtTheEdgeOfSixtyFourBits) {
   EXPECT_EQ(literal::integer_digits("ffffffffffffffff", 16), "18446744073709551615");
   EXPECT_EQ(literal::integer_digits("10000000000000000", 16), "18446744073709551616");
 }
+FALSE_RESTRICT_END
 
 TEST(HexDigits, SameValueInLowerCaseHex) {
   const struct {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "false_restrict.h"
 #include "literal/parser.h"
 #include "literal/tokenizer.h"
 
@@ -15,6 +16,7 @@ using literal::node_kind;
 // The operator structure of a tree as nested parentheses: (op left right),
 // (op operand), (cmp a op b ...), names and numbers as written, "?" for any
 // other node.
+FALSE_RESTRICT_BEGIN  // "(" + std::string(n.text)
 std::string shape(const ast& tree, std::uint32_t index) {
   const literal::node& n = tree.nodes[index];
   switch (n.kind) {
@@ -45,6 +47,7 @@ std::string shape(const ast& tree, std::uint32_t index) {
       return "?";
   }
 }
+FALSE_RESTRICT_END
 
 std::string parse_shape(std::string_view text) {
   std::vector<literal::token> tokens;

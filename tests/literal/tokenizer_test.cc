@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "false_restrict.h"
 #include "literal/tokenizer.h"
 
 namespace {
 
 // A compact rendering of the tokens: kind letters with details, "!" when the
 // text cannot be read.
+FALSE_RESTRICT_BEGIN  // "n:" + std::string(t.text)
 std::string token_row(std::string_view text) {
   std::vector<literal::token> tokens;
   if (!literal::tokenize(text, tokens)) return "!";
@@ -38,6 +40,7 @@ std::string token_row(std::string_view text) {
   }
   return out;
 }
+FALSE_RESTRICT_END
 
 TEST(Tokenize, Rows) {
   const struct {

@@ -462,15 +462,4 @@ TEST(CsvReader, Delimiters) {
   }
 }
 
-TEST(CsvReader, EncodingNames) {
-  EXPECT_EQ(merge::encoding_named("ascii"), input_encoding::ascii);
-  EXPECT_EQ(merge::encoding_named("UTF-8"), input_encoding::utf_8);
-  EXPECT_EQ(merge::encoding_named("Windows-1252"), input_encoding::windows_1252);
-  EXPECT_EQ(merge::encoding_named("latin-1"), input_encoding::latin_1);
-  EXPECT_EQ(merge::encoding_named("ISO-8859-1"), input_encoding::latin_1);
-  for (std::string_view name : {"", "utf8", "utf-16", "cp1252", "latin1", "utf-8 "}) {
-    EXPECT_EQ(merge::encoding_named(name), std::nullopt) << name;
-  }
-}
-
 }  // namespace

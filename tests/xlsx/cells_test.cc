@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "false_restrict.h"
 #include "package_reader.h"
 #include "xlsx_reader.h"
 #include "zip/deflate_stream.h"
@@ -489,6 +490,7 @@ std::string row_height(const sheet_view& view, std::uint32_t number) {
 
 // A row is as tall as its text of the most lines, 15 points a line and at
 // most 409 points; a row without line breaks keeps the default height.
+FALSE_RESTRICT_BEGIN  // "A" + std::to_string(row)
 TEST(RowHeight, LinesOfTheTallestText) {
   const struct {
     const char* what;
@@ -536,6 +538,7 @@ TEST(RowHeight, LinesOfTheTallestText) {
     EXPECT_TRUE(row_element(*view, row + 1));
   }
 }
+FALSE_RESTRICT_END
 
 // The height goes into the row's start tag at the row's end, also where the
 // buffer filled up inside the row and a piece was due before the tag got it.

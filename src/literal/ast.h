@@ -16,7 +16,10 @@ namespace literal {
 inline constexpr std::uint32_t no_node = UINT32_MAX;
 
 // Beside each kind: its children by role, in the order add() and the a, b, c
-// slots take them, and the other fields it uses.
+// slots take them, and the other fields it uses. Whether a text is
+// well-formed is all that most kinds are read for, so some forms share a
+// node: 'async for' is a comp_for, 'yield from x' a yield_expr, and a
+// parameter '*args' or '**kwargs' keeps its name alone.
 enum class node_kind : std::uint8_t {
   name,              // text: the name
   number,            // text: the token; number, base
@@ -35,17 +38,17 @@ enum class node_kind : std::uint8_t {
   set_comp,          // element, first_clause
   dict_comp,         // element (a key_value), first_clause
   generator,         // element, first_clause
-  comp_for,          // target, iterable, first_condition; is_async
+  comp_for,          // target, iterable, first_condition
   unary,             // operand; text: operator ('-', '+', '~', 'not')
   binary,            // left, right; text: operator ('and' and 'or' too)
   compare,           // left (the first operand), first_comparison
   compare_item,      // operand; text: operator ('<', 'not in', 'is not', ...)
   conditional,       // body, condition, else_branch
   lambda,            // first_parameter, body
-  parameter,         // default_value; text: name ('/' for the marker, '*' for a bare star); prefix
+  parameter,         // default_value; text: name ('/' for the marker, '*' for a bare star)
   walrus,            // target, value
   await_expr,        // operand
-  yield_expr,        // operand or no_node; is_from
+  yield_expr,        // operand or no_node
   call,              // callee, first_argument
   keyword_argument,  // value; text: name
   attribute,         // object; text: name
@@ -56,17 +59,14 @@ enum class node_kind : std::uint8_t {
 // One node. Children are indices into ast::nodes; a node's list of children
 // (elements, arguments, clauses) runs from its first child along `next`.
 // The slots a, b and c mean what the kind says: the parser fills them in the
-// order listed beside the kind, and readers take them through the accessors
-// named for their roles, which assert the kind in debug builds. The slots
-// stay plain fields so that a node stays small and flat.
+// order listed beside the kind. The roles that the converter and the parser
+// read back have accessors named for them, which assert the kind in debug
+// builds. The slots stay plain fields so that a node stays small and flat.
 struct node {
   node_kind kind = node_kind::name;
   number_kind number = number_kind::integer;
   std::uint8_t base = 10;
-  bool bytes = false;     // string: a bytes literal
-  bool is_async = false;  // comp_for: 'async for'
-  bool is_from = false;   // yield_expr: 'yield from'
-  std::uint8_t prefix = 0;  // parameter: 0 plain, 1 '*name', 2 '**name'
+  bool bytes = false;  // string: a bytes literal
   std::string_view text;
   std::uint32_t a = no_node;
   std::uint32_t b = no_node;
@@ -76,43 +76,13 @@ struct node {
 
   std::uint32_t first_item() const { return role(a, {k::tuple, k::list, k::set, k::dict}); }
   std::uint32_t key() const { return role(a, {k::key_value}); }
-  std::uint32_t value() const {
-    return kind == k::keyword_argument ? role(a, {k::keyword_argument})
-                                       : role(b, {k::key_value, k::walrus});
-  }
-  std::uint32_t operand() const {
-    return role(a, {k::starred, k::double_starred, k::unary, k::compare_item, k::await_expr,
-                    k::yield_expr});
-  }
-  std::uint32_t element() const {
-    return role(a, {k::list_comp, k::set_comp, k::dict_comp, k::generator});
-  }
-  std::uint32_t first_clause() const {
-    return role(b, {k::list_comp, k::set_comp, k::dict_comp, k::generator});
-  }
-  std::uint32_t target() const { return role(a, {k::comp_for, k::walrus}); }
-  std::uint32_t iterable() const { return role(b, {k::comp_for}); }
-  std::uint32_t first_condition() const { return role(c, {k::comp_for}); }
-  std::uint32_t left() const { return role(a, {k::binary, k::compare}); }
+  std::uint32_t value() const { return role(b, {k::key_value}); }
+  std::uint32_t operand() const { return role(a, {k::unary, k::starred}); }
+  std::uint32_t left() const { return role(a, {k::binary}); }
   std::uint32_t right() const { return role(b, {k::binary}); }
-  std::uint32_t first_comparison() const { return role(b, {k::compare}); }
-  std::uint32_t body() const {
-    return kind == k::lambda ? role(b, {k::lambda}) : role(a, {k::conditional});
-  }
-  std::uint32_t condition() const { return role(b, {k::conditional}); }
-  std::uint32_t else_branch() const { return role(c, {k::conditional}); }
-  std::uint32_t first_parameter() const { return role(a, {k::lambda}); }
-  std::uint32_t default_value() const { return role(a, {k::parameter}); }
-  std::uint32_t callee() const { return role(a, {k::call}); }
-  std::uint32_t first_argument() const { return role(b, {k::call}); }
-  std::uint32_t object() const { return role(a, {k::attribute, k::subscript}); }
-  std::uint32_t index() const { return role(b, {k::subscript}); }
-  std::uint32_t lower() const { return role(a, {k::slice}); }
-  std::uint32_t upper() const { return role(b, {k::slice}); }
-  std::uint32_t step() const { return role(c, {k::slice}); }
 
  private:
-  using k = node_kind;  // short, as the lists of kinds above are long
+  using k = node_kind;  // short, for the lists of kinds above
 
   // `slot`, after checking that the node is of one of `kinds`.
   std::uint32_t role(std::uint32_t slot,

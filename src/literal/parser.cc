@@ -146,7 +146,7 @@ class parser {
     return static_cast<std::uint32_t>(tree_.nodes.size() - 1);
   }
   // A node of `kind` with its children in the order that ast.h lists beside
-  // the kind; the accessors of node read them back by role.
+  // the kind.
   static node make(node_kind kind, std::uint32_t first = no_node, std::uint32_t second = no_node,
                    std::uint32_t third = no_node) {
     node n;
@@ -618,16 +618,14 @@ std::uint32_t parser::parse_display_rest(node_kind kind, std::uint32_t first,
 std::uint32_t parser::parse_comprehension(node_kind kind, std::uint32_t element) {
   node_list clauses;
   while (at_comprehension()) {
-    const bool is_async = accept_kw("async");
+    accept_kw("async");  // read as a plain 'for'
     expect_kw("for");
     const std::uint32_t target = parse_targets();
     expect_kw("in");
     const std::uint32_t iterable = parse_binary(0);
     node_list conditions;
     while (accept_kw("if")) append(conditions, parse_binary(0));
-    node clause = make(node_kind::comp_for, target, iterable, conditions.first);
-    clause.is_async = is_async;
-    append(clauses, add(clause));
+    append(clauses, add(node_kind::comp_for, target, iterable, conditions.first));
   }
   return add(kind, element, clauses.first);
 }
@@ -696,7 +694,6 @@ std::uint32_t parser::parse_lambda_parameters() {
   while (!failed_ && !is_op(":")) {
     if (seen_kwargs) return fail();
     std::string_view name;
-    std::uint8_t prefix = 0;
     std::uint32_t default_value = no_node;
     if (is_op("/")) {
       if (seen_slash || seen_star || before_star == 0) return fail();
@@ -706,7 +703,6 @@ std::uint32_t parser::parse_lambda_parameters() {
     } else if (accept_op("**")) {
       if (tok().kind != token_kind::name) return fail();
       name = tok().text;
-      prefix = 2;
       ++pos_;
       seen_kwargs = true;
     } else if (is_op("*")) {
@@ -716,7 +712,6 @@ std::uint32_t parser::parse_lambda_parameters() {
       ++pos_;
       if (tok().kind == token_kind::name) {
         name = tok().text;
-        prefix = 1;
         ++pos_;
       } else {
         bare_star = true;
@@ -741,7 +736,6 @@ std::uint32_t parser::parse_lambda_parameters() {
     }
     node p = make(node_kind::parameter, default_value);
     p.text = name;
-    p.prefix = prefix;
     append(params, add(p));
     if (!accept_op(",")) break;
   }
@@ -833,11 +827,7 @@ std::uint32_t parser::parse_slice() {
 // yield_expr -> 'yield' 'from' expression | 'yield' [star_expression {',' star_expression} [',']]
 std::uint32_t parser::parse_yield() {
   ++pos_;
-  if (accept_kw("from")) {
-    node n = make(node_kind::yield_expr, parse_expression());
-    n.is_from = true;
-    return add(n);
-  }
+  if (accept_kw("from")) return add(node_kind::yield_expr, parse_expression());
   if (!starts_expression() && !is_op("*")) return add(node_kind::yield_expr);
   std::uint32_t operand = parse_star_expression();
   if (is_op(",")) {

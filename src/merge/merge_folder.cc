@@ -1,6 +1,9 @@
-// One merge attempt: list the folder, read each ".csv" entry record by record
-// into a worksheet of its own, and save the workbook beside the files. The
-// workbook lives in memory until the save, so a failed attempt writes nothing.
+// One merge attempt: list the folder's ".csv" entries, or take the files
+// given, read each record by record into a worksheet of its own, and save
+// the workbook in the folder, beside the first file or where the options
+// say. A check reads and converts the same way, reports every failure and
+// saves nothing. Until the save the rows wait compressed in an unnamed
+// temporary file, so a failed attempt leaves nothing in any folder.
 #include "merge/merge_folder.h"
 
 #include <algorithm>
@@ -290,7 +293,8 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
       append_record();
     }
   } catch (const std::bad_alloc&) {
-    // Where memory ran out is worth saying; the dialogue reports the rest.
+    // Where memory ran out is worth saying: the file and the line. Anywhere
+    // else the front ends report a bare "out of memory".
     const field_place record{.file = name, .line = reader.record_line(), .path = path};
     throw_at(&record, "out of memory");
   }
@@ -306,7 +310,8 @@ void read_inputs(xlsx::workbook& book, const std::vector<input>& inputs, const m
   read_buffers buffers;
   for (const input& file : inputs) {
     // The worksheet comes first, so even a file that cannot be opened has
-    // claimed its place (the attempt fails then anyway).
+    // claimed its place: a merge fails there, and a check goes on with the
+    // titles that a merge would give the later files.
     const xlsx::sheet_writer sheet = book.add_worksheet(file.title);
     progress.file_started(file.shown_name);
     std::uint64_t kept = 0;
@@ -387,8 +392,9 @@ std::string run_merge(const merge_request& request) {
   xlsx::workbook book(path_from_utf8(plan.outpath));
   progress_report progress(request.options.progress);
   read_inputs<false>(book, plan.inputs, request.options, progress, nullptr);
-  // The starting sheet was added first, so this removes it even when a file
-  // named Sheet.csv has a worksheet with the same title.
+  // The starting sheet holds the title "Sheet" from the start, so a file
+  // named Sheet.csv got "Sheet (2)", and this removes the starting sheet
+  // alone.
   book.remove_worksheet("Sheet");
   progress.saving();
   book.save(path_from_utf8(plan.outpath));

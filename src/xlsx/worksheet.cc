@@ -1,10 +1,11 @@
 // The cell writers are the hot path: each appends a handful of short
-// pieces to the stream's buffer, which is reserved once per sheet, so no
-// cell allocates. Doubles are formatted with to_chars; integers arrive as
-// digits and texts mostly become shared string indices. A cell's reference
-// is its column's letters and the row's digits, formatted once per row.
-// While the first rows are measured, each cell also notes its width; after
-// them a cell pays one test of a flag for it.
+// pieces to the row's buffer, which is reused from row to row, so that a
+// cell allocates only in a row longer than any before it. Doubles are
+// formatted with to_chars; integers arrive as digits and texts mostly
+// become shared string indices. A cell's reference is its column's letters
+// and the row's digits, formatted once per row. While the first rows are
+// measured, each cell also notes its width; after them a cell pays one test
+// of a flag for it.
 #include "xlsx/worksheet.h"
 
 #include <algorithm>
@@ -29,6 +30,7 @@ constexpr std::string_view sheet_head =
     "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
 constexpr std::string_view sheet_data = "<sheetData>";
 constexpr std::string_view sheet_tail = "</sheetData></worksheet>";
+constexpr std::string_view start_tag_open = "<row r=\"";
 
 // The cells' s attributes below spell out these indices.
 static_assert(whole_number_style == "1" && wrapped_text_style == "2");
@@ -97,54 +99,33 @@ void worksheet::end_measuring() {
   widths_.clear();
   head += sheet_data;
   stream_.buffer().insert(0, head);
-  if (row_start_end_ != no_row_start) row_start_end_ += head.size();
-  assert(cut_ == 0);
   measuring_ = false;
 }
 
-void worksheet::piece_full() {
-  // A row whose rest fills a piece by itself waits no longer: the waiting
-  // piece goes on, and the rest is cut as if no piece had waited.
-  if (cut_ != 0) hand_off_cut();
+void worksheet::hand_off_piece() {
   if (measuring_) end_measuring();
-  if (in_row_ && row_start_end_ != no_row_start) {
-    cut_ = stream_.buffer().size();
-    next_check_ = cut_ + package::deflate_stream::threshold;
-    return;
-  }
+  assert(stream_.buffer().size() >= package::deflate_stream::threshold);
   stream_.written();
 }
 
-void worksheet::hand_off_cut() {
-  assert(cut_ != 0 && row_start_end_ != no_row_start);
-  if (row_lines_ > 1) insert_row_height();
-  std::string& out = stream_.buffer();
-  // Once per piece, so the copy of the row's rest costs next to nothing.
-  std::string rest(out, cut_);
-  out.resize(cut_);
-  assert(out.size() >= package::deflate_stream::threshold);
-  stream_.written();
-  stream_.buffer().append(rest);
-  row_start_end_ = no_row_start;
-  cut_ = 0;
-  next_check_ = package::deflate_stream::threshold;
+void worksheet::stream_written() {
+  if (stream_.buffer().size() >= package::deflate_stream::threshold) hand_off_piece();
 }
 
-void worksheet::insert_row_height() {
-  constexpr std::string_view ht = " ht=\"", custom = "\" customHeight=\"1\"";
-  char attributes[48];
-  std::memcpy(attributes, ht.data(), ht.size());
-  std::size_t n = ht.size();
-  n = std::to_chars(attributes + n, attributes + sizeof attributes,
-                    row_height_points(row_lines_)).ptr - attributes;
-  std::memcpy(attributes + n, custom.data(), custom.size());
-  n += custom.size();
-  stream_.buffer().insert(row_start_end_, attributes, n);
-  row_start_end_ += n;
-  if (cut_ != 0) {
-    cut_ += n;
-    next_check_ += n;
+void worksheet::piece_filled_in_row() {
+  // The row's pieces go on at its end with the inline text counts they had
+  // when the cells went straight into the stream: there a piece that filled
+  // up inside a row waited for the row's height until the row ended or
+  // filled the next piece too, every later piece of the row went on at
+  // once, and inline text counted for the piece that went on next after
+  // it. The same rows so give the same pieces, with the same codecs.
+  if (measuring_) end_measuring();  // the widths are those of the cells so far
+  row_cuts_.push_back({row_.size(), 0});
+  if (row_cuts_.size() >= 2) {
+    row_cuts_[row_cuts_.size() == 2 ? 0 : row_cuts_.size() - 1].text_bytes = row_text_bytes_;
+    row_text_bytes_ = 0;
   }
+  next_cut_ = row_.size() + package::deflate_stream::threshold;
 }
 
 status worksheet::begin_row() {
@@ -161,9 +142,13 @@ status worksheet::begin_row() {
   ++rows_;
   row_digits_size_ = std::to_chars(row_digits_, row_digits_ + sizeof row_digits_, rows_).ptr - row_digits_;
   in_row_ = true;
-  row_written_ = false;
   row_lines_ = 1;
   columns_ = 0;
+  // A piece fills up at the first cell after which the stream's buffer
+  // would hold a piece's worth with the row's start tag, less its height.
+  const std::size_t before = stream_.buffer().size() + start_tag_open.size() + row_digits_size_ + 2;
+  const std::size_t threshold = package::deflate_stream::threshold;
+  next_cut_ = before >= threshold ? 0 : threshold - before;
   return status::ok;
 }
 
@@ -175,14 +160,7 @@ status worksheet::check_cell() {
   return status::ok;
 }
 
-inline std::size_t worksheet::cell_reference(std::string& out, char* head, std::string_view attributes) {
-  if (!row_written_) {
-    out += "<row r=\"";
-    out.append(row_digits_, row_digits_size_);
-    out += "\">";
-    row_start_end_ = out.size() - 1;
-    row_written_ = true;
-  }
+inline std::size_t worksheet::cell_reference(char* head, std::string_view attributes) {
   ++columns_;
   // The reference comes last: after the previous row's cell of the same
   // column, the whole head up to the row's last digit repeats, which
@@ -207,7 +185,7 @@ inline std::size_t worksheet::cell_reference(std::string& out, char* head, std::
 
 void worksheet::open_cell(std::string& out, std::string_view attributes, std::string_view rest) {
   char head[cell_head_room];
-  const std::size_t n = cell_reference(out, head, attributes);
+  const std::size_t n = cell_reference(head, attributes);
   assert(rest.size() <= sizeof head - n);
   std::memcpy(head + n, rest.data(), rest.size());
   out.append(head, n + rest.size());
@@ -217,7 +195,7 @@ void worksheet::value_cell(std::string& out, std::string_view attributes, std::s
                            std::string_view value) {
   constexpr std::string_view close = "</v></c>";
   char head[cell_head_room];
-  std::size_t n = cell_reference(out, head, attributes);
+  std::size_t n = cell_reference(head, attributes);
   assert(open.size() + value.size() + close.size() <= sizeof head - n);
   copy_short(head + n, open.data(), open.size());
   n += open.size();
@@ -239,7 +217,7 @@ status worksheet::add_number(double value) {
   char digits[32];
   // Shortest text that reads back as the same double; -0.0 gives "-0".
   const std::size_t n = std::to_chars(digits, digits + sizeof digits, value).ptr - digits;
-  std::string& out = stream_.buffer();
+  std::string& out = row_;
   if (!std::isfinite(value)) {
     // Outside the contract, and no number any reader takes: kept as text
     // ("inf", "-inf", "nan") rather than a corrupt file.
@@ -258,7 +236,7 @@ status worksheet::add_integer(bool negative, std::string_view digits) {
   assert(!digits.empty() && digits.size() <= 16);
   assert(digits.size() == 1 || digits[0] != '0');
   if (status s = check_cell(); s != status::ok) return s;
-  std::string& out = stream_.buffer();
+  std::string& out = row_;
   const bool minus = negative && digits != "0";
   // The digits as they are: a reader takes them for the same double that
   // add_number would write in its shortest form.
@@ -279,7 +257,7 @@ status worksheet::add_shortest_number(std::string_view text) {
   assert(is_shortest_number(text));
   if (status s = check_cell(); s != status::ok) return s;
   // The text is what add_number would format: no double in between.
-  value_cell(stream_.buffer(), "", "><v>", text);
+  value_cell(row_, "", "><v>", text);
   if (measuring_) widths_.note(columns_, general_number_width(text));
   written();
   return status::ok;
@@ -287,7 +265,7 @@ status worksheet::add_shortest_number(std::string_view text) {
 
 status worksheet::add_boolean(bool value) {
   if (status s = check_cell(); s != status::ok) return s;
-  std::string& out = stream_.buffer();
+  std::string& out = row_;
   open_cell(out, " t=\"b\"", value ? "><v>1</v></c>"sv : "><v>0</v></c>"sv);
   if (measuring_) widths_.note(columns_, value ? 4 : 5);  // TRUE, FALSE
   written();
@@ -298,7 +276,7 @@ status worksheet::add_text(std::string_view utf8) {
   if (status s = check_cell(); s != status::ok) return s;
   const text_scan scan = scan_text(utf8);
   if (scan.result != status::ok) return scan.result;
-  std::string& out = stream_.buffer();
+  std::string& out = row_;
   std::string_view shared_attributes = " t=\"s\""sv;
   std::string_view inline_attributes = " t=\"inlineStr\""sv;
   if (scan.line_break) {
@@ -314,7 +292,7 @@ status worksheet::add_text(std::string_view utf8) {
   } else {
     open_cell(out, inline_attributes, "><is>");
     append_t_element(out, utf8, scan);
-    stream_.note_text(utf8.size());
+    row_text_bytes_ += utf8.size();
     out += "</is></c>";
   }
   if (measuring_) {
@@ -325,33 +303,68 @@ status worksheet::add_text(std::string_view utf8) {
   return status::ok;
 }
 
+std::size_t worksheet::row_start_tag(char* out) const {
+  constexpr std::string_view height = "\" ht=\"", custom = "\" customHeight=\"1";
+  std::size_t n = start_tag_open.size();
+  std::memcpy(out, start_tag_open.data(), n);
+  std::memcpy(out + n, row_digits_, sizeof row_digits_);  // the digits and room to spare
+  n += row_digits_size_;
+  if (row_.empty()) {
+    // A row without cells is still written, so that every reader sees as
+    // many rows as the sheet was given, trailing empty ones included.
+    std::memcpy(out + n, "\"/>", 3);
+    return n + 3;
+  }
+  if (row_lines_ > 1) {
+    std::memcpy(out + n, height.data(), height.size());
+    n += height.size();
+    n = std::to_chars(out + n, out + row_tag_room, row_height_points(row_lines_)).ptr - out;
+    std::memcpy(out + n, custom.data(), custom.size());
+    n += custom.size();
+  }
+  out[n++] = '"';
+  out[n++] = '>';
+  return n;
+}
+
 void worksheet::end_row() {
   if (!in_row_) return;
-  // A row without cells is still written, so that every reader sees as
-  // many rows as the sheet was given, trailing empty ones included.
-  if (row_written_) {
-    stream_.buffer() += "</row>";
-    // A waiting piece goes on now, the row's height in its start tag.
-    if (cut_ != 0) {
-      hand_off_cut();
-    } else if (row_lines_ > 1 && row_start_end_ != no_row_start) {
-      insert_row_height();
-    }
-    row_start_end_ = no_row_start;
-  } else {
-    std::string& out = stream_.buffer();
-    out += "<row r=\"";
-    out.append(row_digits_, row_digits_size_);
-    out += "\"/>";
-  }
-  written();
   in_row_ = false;
+  char tag[row_tag_room];
+  stream_.buffer().append(tag, row_start_tag(tag));
+  if (row_.empty()) {
+    stream_written();
+    return;
+  }
+  std::size_t from = 0;
+  if (!row_cuts_.empty()) {
+    if (row_cuts_.size() == 1) {
+      row_cuts_[0].text_bytes = row_text_bytes_;
+      row_text_bytes_ = 0;
+    }
+    for (const row_cut& cut : row_cuts_) {
+      stream_.buffer().append(row_, from, cut.at - from);
+      stream_.note_text(cut.text_bytes);
+      hand_off_piece();
+      from = cut.at;
+    }
+    row_cuts_.clear();
+  }
+  row_ += "</row>";
+  stream_.buffer().append(row_, from);
+  stream_.note_text(row_text_bytes_);
+  row_text_bytes_ = 0;
+  // A row longer than a piece leaves no buffer of its size behind.
+  if (row_.capacity() > package::deflate_stream::threshold) std::string().swap(row_);
+  row_.clear();
+  stream_written();
 }
 
 void worksheet::suspend() {
   if (in_row_) end_row();
   if (measuring_) end_measuring();
   stream_.suspend();
+  row_ = std::string();
   live_ = false;
 }
 

@@ -13,18 +13,21 @@
 // text style (package_parts.h); other cells have no style.
 //
 // A row holding a text of several lines gets a height for them (ht and
-// customHeight on <row>), known only at its end, when its start tag is
-// already written: the attributes are inserted there. So that the start tag
-// is still in the buffer then, a piece that fills up inside a row is handed
-// on only at the row's end, cut where it filled up: rows without line breaks
-// give the same pieces, and so the same compressed part, as if no piece had
-// waited. A row whose rest fills a piece on its own stops waiting; its
-// height then counts the lines of its texts up to that point only.
+// customHeight on <row>). The worksheet holds a row's cells in a buffer of
+// its own, so that their height is known when the row's start tag is
+// written, at the row's end: the tag, then the cells go into the stream.
+// (One copy of each row costs less than counting the lines of every text
+// before its row begins: bench/RESULTS.md.) A row so holds its whole XML
+// until it ends: at most five times the bytes of its texts (an ampersand
+// takes five) and under 80 bytes a cell. The pieces are still cut where the
+// stream's buffer would have filled up had the cells gone straight in, so
+// that the same rows give the same pieces.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "xlsx/column_widths.h"
 #include "xlsx/shared_strings.h"
@@ -54,9 +57,11 @@ class worksheet {
   const std::string& title() const { return title_; }
   const std::string& key() const { return key_; }  // title_key(title)
 
-  // As sheet_writer's operations of the same names. Misuse cannot corrupt the
-  // part: begin_row ends an open row, a cell outside a row begins one, and
-  // end_row outside a row does nothing.
+  // As sheet_writer's operations of the same names. A row reaches the stream
+  // at end_row, its start tag with the height of its tallest text (row_start_tag)
+  // and then its cells. Misuse cannot corrupt the part: begin_row ends an
+  // open row, a cell outside a row begins one, and end_row outside a row
+  // does nothing.
   status begin_row();
   status add_empty();
   status add_number(double value);
@@ -81,26 +86,27 @@ class worksheet {
   // longest number has 24 characters.
   static constexpr std::size_t cell_head_room = 80;
   // Writes "<c", `attributes` (such as " t=\"s\"") and " r=\"REF\"" for
-  // the next column to `head` and returns its length; opens the row element
-  // in `out` first at the row's first cell.
-  [[gnu::always_inline]] inline std::size_t cell_reference(std::string& out, char* head,
+  // the next column to `head` and returns its length.
+  [[gnu::always_inline]] inline std::size_t cell_reference(char* head,
                                                           std::string_view attributes);
   // Starts a cell in the next column: its head as cell_reference writes it,
   // then `rest` (such as "><is>").
   void open_cell(std::string& out, std::string_view attributes, std::string_view rest);
-  // After each append: a full buffer becomes a piece, the measured rows
-  // getting their head first; inside a row, the piece waits for the row's
-  // end (its start tag may still get a height).
+  // After each cell: notes where a piece fills up inside the row.
   void written() {
-    if (stream_.buffer().size() >= next_check_) piece_full();
+    if (row_.size() >= next_cut_) piece_filled_in_row();
   }
-  void piece_full();
-  // Hands on the buffer up to the pending cut as a piece, the current row's
-  // start tag with the height for the lines seen so far, and keeps the rest.
-  void hand_off_cut();
-  // Inserts the height for row_lines_ into the current row's start tag,
-  // which must still be in the buffer.
-  void insert_row_height();
+  void piece_filled_in_row();
+  // After each append to the stream's buffer: a full buffer becomes a
+  // piece, the measured rows getting their head first.
+  void stream_written();
+  // Hands on the stream's buffer as a piece, which must be full.
+  void hand_off_piece();
+  // Writes the current row's start tag to `out`, which has room for
+  // row_tag_room, and returns its length: with the height of the row's
+  // lines, or as an empty element for a row without cells.
+  static constexpr std::size_t row_tag_room = 64;
+  std::size_t row_start_tag(char* out) const;
   // Puts the part's head, with the measured columns' widths, in front of
   // the held rows and stops measuring.
   void end_measuring();
@@ -117,20 +123,20 @@ class worksheet {
   bool measuring_ = true;    // the head is not written yet: widths are noted
   column_widths widths_;
   bool in_row_ = false;
-  bool row_written_ = false;  // the <row> element has been opened
   std::uint32_t rows_ = 0;
   std::uint32_t columns_ = 0;  // of the current row, empty ones included
-  // Where the current row's start tag ends ('>'), while it is in the
-  // buffer and may get a height; no_row_start otherwise.
-  static constexpr std::size_t no_row_start = static_cast<std::size_t>(-1);
-  std::size_t row_start_end_ = no_row_start;
+  std::string row_;            // the current row's cells
   std::size_t row_lines_ = 1;  // the most lines of a text in the current row
-  // The buffer's size when it filled up inside the current row: the piece
-  // ends there once the row does (0: no piece waits).
-  std::size_t cut_ = 0;
-  // The buffer's size at which written() acts: the threshold, or the
-  // pending cut plus the threshold.
-  std::size_t next_check_ = package::deflate_stream::threshold;
+  // Where a piece fills up inside the current row: the size of row_ there,
+  // and the bytes of inline text that the piece counts (see
+  // piece_filled_in_row).
+  struct row_cut {
+    std::size_t at = 0;
+    std::size_t text_bytes = 0;
+  };
+  std::vector<row_cut> row_cuts_;
+  std::size_t next_cut_ = 0;        // the size of row_ at which a piece fills up
+  std::size_t row_text_bytes_ = 0;  // inline text of the row not yet counted for a piece
   char row_digits_[8];         // the current row's number, as text
   std::size_t row_digits_size_ = 0;
 };

@@ -565,9 +565,9 @@ TEST(RowHeight, PieceFilledInsideARow) {
   }
 }
 
-// A row whose XML after the filled-up piece fills another one on its own
-// is not held whole: its height counts the lines of the texts before that,
-// and the next row is measured afresh.
+// A row whose XML fills more than two pieces still gets the height of its
+// tallest text, however near its end that text comes, and the next row is
+// measured afresh.
 TEST(RowHeight, RowLongerThanTwoPieces) {
   // Distinct texts a little shorter than a long one: the first fill the
   // shared strings up to their limit, the rest go inline and make the
@@ -591,7 +591,7 @@ TEST(RowHeight, RowLongerThanTwoPieces) {
   ASSERT_EQ(sheet.add_text("x\ny\nz"), status::ok);
   sheet.end_row();
   const auto view = saved_sheet(book);
-  EXPECT_EQ(row_height(*view, 1), "30");
+  EXPECT_EQ(row_height(*view, 1), "75");
   EXPECT_EQ(row_height(*view, 2), "45");
   EXPECT_EQ(view->value("A1"), "a\nb");
   EXPECT_EQ(view->value(column_name(numbers + 1) + "1"), long_text(numbers - 1));

@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "package_reader.h"
@@ -282,6 +283,41 @@ TEST(ColumnWidths, AFullBufferEndsTheMeasuring) {
   }
   EXPECT_EQ(saved_cols(book),
             "<cols><col min=\"1\" max=\"400\" width=\"9.140625\" customWidth=\"1\"/></cols>");
+}
+
+// Where the buffer fills up inside a row, the measuring ends at that cell:
+// the row's earlier cells count, its later ones do not, although the row
+// is written only at its end.
+TEST(ColumnWidths, ABufferFullInsideARowEndsTheMeasuringThere) {
+  constexpr std::uint32_t columns = xlsx::max_columns - 1;
+  // The XML of a cell holding `digits` in row 3 or before.
+  const auto cell_bytes = [](std::uint32_t column, std::string_view digits) {
+    return std::string_view("<c r=\"\"><v></v></c>").size() + xlsx_test::column_name(column).size() +
+           1 + digits.size();
+  };
+  std::size_t row_bytes = std::string_view("<row r=\"1\"></row>").size();
+  for (std::uint32_t c = 1; c <= columns; ++c) row_bytes += cell_bytes(c, "7");
+  // Two such rows fit in a piece, and the third fills it up before its last
+  // quarter.
+  constexpr std::size_t threshold = package::deflate_stream::threshold;
+  ASSERT_LT(2 * row_bytes, threshold);
+  ASSERT_GT(3 * row_bytes - row_bytes / 4, threshold);
+
+  xlsx::workbook book;
+  xlsx::sheet_writer sheet = book.starting_sheet();
+  for (std::uint32_t r = 1; r <= 3; ++r) {
+    ASSERT_EQ(sheet.begin_row(), status::ok);
+    for (std::uint32_t c = 1; c <= columns; ++c) {
+      ASSERT_EQ(sheet.add_integer(false, r == 3 && c == 1 ? "12345678901" : "7"), status::ok);
+    }
+    if (r == 3) {
+      ASSERT_EQ(sheet.add_text("past the full buffer"), status::ok);
+    }
+    sheet.end_row();
+  }
+  EXPECT_EQ(saved_cols(book),
+            "<cols><col min=\"1\" max=\"1\" width=\"12.7109375\" customWidth=\"1\"/>"
+            "<col min=\"2\" max=\"16383\" width=\"9.140625\" customWidth=\"1\"/></cols>");
 }
 
 // A sheet suspended while it is still being measured gets its head then;

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds csvmerge with its tests and runs
-# every test, then runs them again in a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and last runs each fuzz target for a short
-# while. Exits non-zero when any test fails or a fuzz target finds anything.
+# every test, makes the packages with scripts/package.sh and checks them as a
+# user gets them (lintian included), runs the tests again in a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and last runs each fuzz
+# target for a short while. Exits non-zero when any test fails or a fuzz
+# target finds anything.
 #
 # Its build folders are its own, so that build/ stays as its developer
 # configured it: build-test/ (the full build: every deflate back end, every
 # test, the Windows smoke test too), build-sanitize/ (zlib only) and
-# build-fuzz/ (fuzz/run.sh's).
+# build-fuzz/ (fuzz/run.sh's); build-package/ and build-windows/ are
+# scripts/package.sh's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh test
@@ -18,6 +21,12 @@ cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DCSVMERGE_TESTS=ON -DCSVMER
   -DCSVMERGE_ISAL=ON -DCSVMERGE_LIBDEFLATE=ON >/dev/null
 cmake --build build-test -j"$(nproc)"
 (cd build-test && ctest --output-on-failure -j"$(nproc)")
+
+# The packages, made by the documented commands themselves, so that those
+# cannot break unseen.
+bash scripts/package.sh deb
+bash scripts/package.sh zip
+bash tests/install/package_test.sh .
 
 # The same tests under the sanitizers; LibreOffice's read-back is the same
 # there and only slow, and the Windows executable is not built with them,

@@ -16,13 +16,16 @@ packages=(g++ cmake make pkg-config zlib1g-dev libisal-dev libdeflate-dev unicod
 # gnumeric (ssconvert) and xlsx2csv need none of them.
 lean=()
 if [ "${1:-run}" = test ]; then
-  # groff checks the manual page; dpkg-dev and file let cpack make the .deb,
-  # and lintian checks it; clang-14 and libclang-rt-14-dev build the fuzz
-  # targets (libFuzzer); poppler-utils turns LibreOffice's print of a
-  # workbook into a picture.
+  # groff checks the manual page; dpkg-dev and file let cpack make the .deb;
+  # clang-14 and libclang-rt-14-dev build the fuzz targets (libFuzzer);
+  # poppler-utils turns LibreOffice's print of a workbook into a picture.
   packages+=(libgtest-dev libzip-dev libpugixml-dev libreoffice-calc-nogui groff-base dpkg-dev file
-             lintian clang-14 libclang-rt-14-dev poppler-utils)
+             clang-14 libclang-rt-14-dev poppler-utils)
   lean+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 gnumeric xlsx2csv)
+fi
+# lintian checks the .deb that scripts/package.sh makes, in the test command.
+if [ "${1:-run}" = test ]; then
+  packages+=(lintian)
 fi
 
 bash scripts/install-packages.sh "${packages[@]}"

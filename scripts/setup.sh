@@ -25,6 +25,10 @@ if [ "${1:-run}" = test ]; then
              clang-14 libclang-rt-14-dev poppler-utils bindfs)
   lean+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 gnumeric xlsx2csv)
 fi
+# lintian checks the .deb that scripts/package.sh makes, in the test command.
+if [ "${1:-run}" = test ]; then
+  packages+=(lintian)
+fi
 
 bash scripts/install-packages.sh "${packages[@]}"
 if [ ${#lean[@]} -gt 0 ]; then

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # What `cmake --install` and `cpack` make of a build: the executable in bin,
 # the manual page in share/man/man1, the licence (Debian's machine-readable
-# copyright file) and the changelog in share/doc/csvmerge, and a .deb that
-# holds them under /usr and names the libraries it needs.
+# copyright file, with the notices of packaging/notices/) and the changelog
+# in share/doc/csvmerge, and a .deb that holds them under /usr and names the
+# libraries it needs. scripts/package.sh's own packages are package_test.sh's.
 #   install_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
 build=$1 source=$2 version=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/package_checks.sh"
 
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 [ -x "$scratch/prefix/bin/csvmerge" ] || fail "no executable in bin"
@@ -17,11 +18,9 @@ page=$scratch/prefix/share/man/man1/csvmerge.1.gz
 [ -f "$page" ] || fail "no manual page in share/man/man1"
 gzip -dc "$page" | cmp - "$source/doc/csvmerge.1" || fail "the installed manual page differs"
 docs=$scratch/prefix/share/doc/csvmerge
-cmp "$docs/copyright" "$source/packaging/debian/copyright" || fail "the installed copyright file differs"
-head -n 1 "$docs/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
-  fail "the copyright file is not in the machine-readable format"
-grep -q '^License: Expat$' "$docs/copyright" || fail "the copyright file names no licence"
-changelog=$docs/changelog.Debian.gz
+cmp "$docs/copyright" "$build/copyright" || fail "the installed copyright file differs from the build's"
+check_debian_copyright "$docs/copyright" "$source" unicode-data
+changelog=$docs/changelog.gz
 gzip -dc "$changelog" | cmp - "$source/packaging/debian/changelog" || fail "the installed changelog differs"
 # Made with -n: no name or time stamp in the gzip header (bytes 4 to 7 are the time).
 [ "$(od -An -tx1 -j3 -N5 "$changelog" | tr -d ' ')" = 0000000000 ] || fail "the changelog's gzip header holds a name or time"
@@ -33,19 +32,5 @@ gzip -dc "$changelog" | cmp - "$source/packaging/debian/changelog" || fail "the 
 (cd "$build" && cpack -G DEB -B "$scratch/package" >/dev/null)
 deb=$scratch/package/csvmerge_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail "no package $deb: $(ls "$scratch/package")"
-[ "$(dpkg-deb -f "$deb" Package)" = csvmerge ] || fail "package name"
-[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
-depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6 zlib1g; do
-  [[ "$depends" == *"$library "* ]] || fail "Depends lacks $library: $depends"
-done
-files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort | tr '\n' ' ')
-[ "$files" = "./usr/bin/csvmerge ./usr/share/doc/csvmerge/changelog.Debian.gz ./usr/share/doc/csvmerge/copyright ./usr/share/man/man1/csvmerge.1.gz " ] ||
-  fail "package files: $files"
-dpkg-deb -x "$deb" "$scratch/unpacked"
-[ "$("$scratch/unpacked/usr/bin/csvmerge" --version)" = "csvmerge $version" ] || fail "packaged --version"
-cmp "$scratch/unpacked/usr/share/doc/csvmerge/copyright" "$source/packaging/debian/copyright" ||
-  fail "the packaged copyright file differs"
-cmp "$scratch/unpacked/usr/share/doc/csvmerge/changelog.Debian.gz" "$changelog" ||
-  fail "the packaged changelog differs"
+check_deb "$deb" "$build" "$source" "$version"
 echo "install and package: ok"

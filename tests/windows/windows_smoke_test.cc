@@ -531,6 +531,9 @@ test_support::terminal_options on_console(std::vector<std::string> argv) {
   options.cwd = SCRATCH_FOLDER;
   options.input_on_terminal = true;
   options.output_on_terminal = true;
+  // Wide enough that a workbook's path in the scratch folder of any checkout
+  // stays on one line.
+  options.columns = 400;
   return options;
 }
 

@@ -416,6 +416,9 @@ int run_command(const command& cmd, const merge_actions& actions,
   request.options.warning = [&err](std::string_view warning) {
     err("csvmerge: warning: " + std::string(warning) + "\n");
   };
+  request.options.notice = [&err](std::string_view notice) {
+    err("csvmerge: " + std::string(notice) + "\n");
+  };
   if (cmd.check) return check(request, cmd.quiet, actions, kept_lines, err);
   std::string outpath;
   try {

@@ -291,6 +291,11 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
       if (hint_pending) give_hint();
       append_record();
     }
+    if (const std::uint64_t line = reader.unclosed_quote_line(); line != 0 && options.notice) {
+      options.notice(position_message({std::string(name), std::string(path), line, 0, {}},
+                                      "a quoted field opened here runs to the end of the file",
+                                      message_form::command_line));
+    }
   } catch (const std::bad_alloc&) {
     // Where memory ran out is worth saying; the dialogue reports the rest.
     const field_place record{name, reader.record_line(), 0, {}, path};

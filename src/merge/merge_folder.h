@@ -48,6 +48,12 @@ struct merge_options {
   // no comma but two or more semicolons or tabs, and no delimiter was
   // chosen. The merge goes on as ever. Empty: no such hints.
   std::function<void(std::string_view)> warning;
+  // Told one line of text, without a line end, about a file that the merge
+  // read as the rules say, but perhaps not as its writer meant: a quoted
+  // field that no quote closes runs to the end of the file ("PATH:LINE: a
+  // quoted field opened here runs to the end of the file", LINE being the
+  // line of its opening quote). The merge goes on. Empty: no such lines.
+  std::function<void(std::string_view)> notice;
   // A field whose value no cell can hold (a tuple, list, set or dict, a
   // complex number, the ellipsis) is stored as its own text instead of
   // failing the merge. Other failures, a field's included, still fail it.

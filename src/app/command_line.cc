@@ -42,6 +42,18 @@ std::optional<std::string> set_named(Field& field, const std::optional<Value>& n
   return std::nullopt;
 }
 
+// Sets the style of numbers, of which one run has one.
+std::optional<std::string> set_number_style(command& c, merge::number_style style) {
+  const merge::number_style set = c.options.typing.numbers;
+  if (set != merge::number_style::field_language && set != style) {
+    return std::string("cannot be combined with '") +
+           (set == merge::number_style::decimal_comma ? "--decimal-comma" : "--thousands-comma") +
+           "': 1,234 is a number in either, but not the same one";
+  }
+  c.options.typing.numbers = style;
+  return std::nullopt;
+}
+
 // In the order of the help. The manual page (csvmerge.1) holds the same
 // entries, word for word; a test compares them.
 constexpr option options[] = {
@@ -90,6 +102,35 @@ constexpr option options[] = {
              "one line per file on standard error",
      .apply = [](command& c, const std::string&) -> std::optional<std::string> {
        c.options.keep_text = true;
+       return std::nullopt;
+     }},
+    {.name = "decimal-comma",
+     .help = "read a field such as 3,50, -11,00 or 1.234,56 as a number: a decimal comma, and "
+             "points or spaces (no-break ones too) between groups of three digits; a point then "
+             "groups thousands, so 1,234 is 1.234 and 1.234 is 1234, while 1.5 and every other "
+             "field are typed as without the option",
+     .apply = [](command& c, const std::string&) {
+       return set_number_style(c, merge::number_style::decimal_comma);
+     }},
+    {.name = "thousands-comma",
+     .help = "read a field such as 1,234.50 or 1,234,567 as a number, not a tuple: commas between "
+             "groups of three digits; 1,23,4 and every other field are typed as without the option",
+     .apply = [](command& c, const std::string&) {
+       return set_number_style(c, merge::number_style::thousands_comma);
+     }},
+    {.name = "plain",
+     .help = "type a field as a number only when it is a plain decimal number (-12, 3.5, 1e3; no "
+             "leading zeros, underscores, prefixes or comments), True and False as booleans, and "
+             "every other field as its own text, None and '007' included, so that no field fails "
+             "for its value; --decimal-comma and --thousands-comma add their numbers",
+     .apply = [](command& c, const std::string&) -> std::optional<std::string> {
+       c.options.typing.plain = true;
+       return std::nullopt;
+     }},
+    {.name = "trim",
+     .help = "drop the spaces and tabs around each field before it is typed and stored",
+     .apply = [](command& c, const std::string&) -> std::optional<std::string> {
+       c.options.typing.trim = true;
        return std::nullopt;
      }},
     {.name = "help",

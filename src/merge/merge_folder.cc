@@ -20,6 +20,7 @@
 #include "merge/file_identity.h"
 #include "merge/file_names.h"
 #include "merge/input_file.h"
+#include "merge/typing_rules.h"
 #include "run_error.h"
 #include "xlsx/number_text.h"
 #include "xlsx/workbook.h"
@@ -245,17 +246,9 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
     field_place place = record;
     for (std::size_t i = 0; i < reader.field_count(); ++i) {
       place.field = i + 1;
-      place.text = reader.field(i);
+      place.text = options.typing.trim ? trim_blanks(reader.field(i)) : reader.field(i);
       converted_field& slot = buffers.fields[i];
-      slot.text = place.text;
-      // A plain integer, or a float in the form the writer would give its
-      // value, goes out as it came in; converting it there and back would
-      // make the same text.
-      slot.direct = direct_form_of(place.text);
-      if (slot.direct != direct_form::none) {
-        slot.value.reset();
-        continue;
-      }
+      if (type_without_language(place.text, options.typing, slot)) continue;
       if constexpr (checking) {
         try {
           literal::convert_field(place.text, &place, slot.value);

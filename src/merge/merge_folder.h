@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "merge/csv_reader.h"
+#include "merge/field_typing.h"
 #include "run_error.h"
 
 namespace merge {
@@ -54,6 +55,10 @@ struct merge_options {
   // quoted field opened here runs to the end of the file", LINE being the
   // line of its opening quote). The merge goes on. Empty: no such lines.
   std::function<void(std::string_view)> notice;
+  // How fields are typed beyond the field language: numbers as a country
+  // writes them, plain typing, trimmed blanks. The defaults type by the
+  // language alone.
+  field_typing typing;
   // A field whose value no cell can hold (a tuple, list, set or dict, a
   // complex number, the ellipsis) is stored as its own text instead of
   // failing the merge. Other failures, a field's included, still fail it.

@@ -1,7 +1,8 @@
 // The rows of a saved workbook as the end-to-end tests compare them.
 #pragma once
 
-#include <cstddef>
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -43,16 +44,19 @@ inline sheet_rows only_sheet(const std::filesystem::path& path) {
   return out;
 }
 
-// How a failed comparison shows the rows: "title [n 1, s 'a'] [...]".
+// How a failed comparison shows the rows: "title [n '1', s 'a'] [...]".
 inline void PrintTo(const sheet_rows& sheet, std::ostream* out) {
   *out << sheet.title;
-  for (const auto& row : sheet.rows) {
-    *out << " [";
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      *out << (i == 0 ? "" : ", ") << row[i].type << " '" << row[i].value << "'";
-    }
-    *out << "]";
-  }
+  for (const auto& row : sheet.rows) *out << " " << testing::PrintToString(row);
 }
 
 }  // namespace e2e
+
+namespace test_support {
+
+// How a failed comparison shows a cell: "n '1'", "s 'a'".
+inline void PrintTo(const read_cell& cell, std::ostream* out) {
+  *out << cell.type << " " << testing::PrintToString(cell.value);
+}
+
+}  // namespace test_support

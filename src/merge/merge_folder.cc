@@ -237,7 +237,12 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
     if (auto hint = delimiter_hint(reader, path)) options.warning(*hint);
   };
 
+  const bool typing_chosen = options.typing.trim || options.typing.plain ||
+                             options.typing.numbers != number_style::field_language;
   auto append_record = [&] {
+    // Copies, which the loop over fields keeps at hand across its calls.
+    const bool by_options = typing_chosen;
+    const field_typing typing = options.typing;
     // The slots of the last record are kept, and with them the storage of
     // their values.
     buffers.fields.resize(reader.field_count());
@@ -246,9 +251,14 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
     field_place place = record;
     for (std::size_t i = 0; i < reader.field_count(); ++i) {
       place.field = i + 1;
-      place.text = options.typing.trim ? trim_blanks(reader.field(i)) : reader.field(i);
+      place.text = reader.field(i);
       converted_field& slot = buffers.fields[i];
-      if (type_without_language(place.text, options.typing, slot)) continue;
+      if (by_options) {
+        if (typing.trim) place.text = trim_blanks(place.text);
+        if (type_by_options(place.text, typing, slot)) continue;
+      } else if (type_direct(place.text, slot)) {
+        continue;
+      }
       if constexpr (checking) {
         try {
           literal::convert_field(place.text, &place, slot.value);

@@ -146,4 +146,17 @@ void read_plain(std::string_view text, std::optional<literal::field_value>& out)
   if (std::isinf(std::get<double>(out->v))) out.reset();
 }
 
+bool type_by_options(std::string_view text, const field_typing& typing, converted_field& slot) {
+  if (typing.numbers != number_style::field_language &&
+      read_styled_number(text, typing.numbers, slot.value)) {
+    slot.text = text;
+    slot.direct = direct_form::none;
+    return true;
+  }
+  if (type_direct(text, slot)) return true;
+  if (!typing.plain) return false;
+  read_plain(text, slot.value);
+  return true;
+}
+
 }  // namespace merge

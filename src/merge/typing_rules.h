@@ -34,31 +34,24 @@ bool read_styled_number(std::string_view text, number_style style,
 // large for a double, is no value (nullopt): the field keeps its text.
 void read_plain(std::string_view text, std::optional<literal::field_value>& out);
 
-// Types `text`, a field's text after trimming, by every rule that needs no
-// field language, into `slot`: a styled number, a direct form
-// (direct_form_of), and everything under plain typing. Returns false when
-// the field language must decide; `slot.text` is `text` either way.
-inline bool type_without_language(std::string_view text, const field_typing& typing,
-                                  converted_field& slot) {
+// Types `text` by its direct form alone (direct_form_of), into `slot`: true
+// when it has one. `slot.text` is `text` either way. The path of every field
+// when no option of field_typing is chosen.
+inline bool type_direct(std::string_view text, converted_field& slot) {
   slot.text = text;
-  slot.direct = direct_form::none;
-  if (typing.numbers != number_style::field_language &&
-      read_styled_number(text, typing.numbers, slot.value)) {
-    return true;
-  }
   // A plain integer, or a float in the form the writer would give its
   // value, goes out as it came in; converting it there and back would make
   // the same text.
   slot.direct = direct_form_of(text);
-  if (slot.direct != direct_form::none) {
-    slot.value.reset();
-    return true;
-  }
-  if (typing.plain) {
-    read_plain(text, slot.value);
-    return true;
-  }
-  return false;
+  if (slot.direct == direct_form::none) return false;
+  slot.value.reset();
+  return true;
 }
+
+// Types `text`, a field's text after trimming, by every rule of `typing`
+// that needs no field language, into `slot`: a styled number, a direct
+// form, and everything under plain typing. Returns false when the field
+// language must decide; `slot.text` is `text` either way.
+bool type_by_options(std::string_view text, const field_typing& typing, converted_field& slot);
 
 }  // namespace merge

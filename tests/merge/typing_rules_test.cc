@@ -226,7 +226,7 @@ TEST(TypingRules, TrimDropsSpacesAndTabsAtBothEnds) {
 // or "language" when the field language must decide.
 std::string typed(std::string_view text, const merge::field_typing& typing) {
   merge::converted_field slot;
-  if (!merge::type_without_language(text, typing, slot)) return "language";
+  if (!merge::type_by_options(text, typing, slot)) return "language";
   EXPECT_EQ(slot.text, text);
   if (slot.direct != merge::direct_form::none) return "direct";
   return slot.value ? literal::dump(*slot.value) : "text";

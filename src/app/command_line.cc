@@ -77,8 +77,17 @@ constexpr option options[] = {
     {.name = "delimiter",
      .argument = "CHAR",
      .help = "separate fields by CHAR instead of commas: ';', '|', tab, or another ASCII "
-             "character but the double quote, CR and LF",
+             "character but the double quote, CR and LF; or auto: each file's own, chosen among "
+             "comma, semicolon, tab and bar by the fields of its first 20 records, told on "
+             "standard error, and a file where none is clearly best refused; without the option, "
+             "a first line sep=X names a file's delimiter and is no row",
      .apply = [](command& c, const std::string& value) {
+       if (value == "auto") {
+         c.options.delimiter.reset();
+         c.options.find_delimiter = merge::delimiter_search::automatic;
+         return std::optional<std::string>();
+       }
+       c.options.find_delimiter = merge::delimiter_search::sep_line;
        return set_named(c.options.delimiter, merge::delimiter_named(value), merge::delimiter_choices,
                         value);
      }},
@@ -338,6 +347,9 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
   if (arguments.empty()) return {};
   command result;
   result.what = command::kind::merge;
+  // A file may name its delimiter in a first line "sep=X"; the dialogue
+  // reads commas alone.
+  result.options.find_delimiter = merge::delimiter_search::sep_line;
   bool options_ended = false;
 
   for (std::size_t i = 0; i < arguments.size(); ++i) {

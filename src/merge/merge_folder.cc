@@ -17,6 +17,7 @@
 #include "literal/convert.h"
 #include "merge/cell_adapter.h"
 #include "merge/csv_reader.h"
+#include "merge/delimiter_search.h"
 #include "merge/file_identity.h"
 #include "merge/file_names.h"
 #include "merge/input_file.h"
@@ -160,26 +161,6 @@ void check_output_path(const std::string& output_path) {
   }
 }
 
-// The hint for a file read with commas whose first record holds none, but
-// two or more semicolons or tabs, as a file separated by them would: the
-// option that reads it so, or nothing. `path` stands for the file.
-std::optional<std::string> delimiter_hint(const csv_reader& reader, std::string_view path) {
-  if (reader.field_count() != 1) return std::nullopt;
-  const std::string_view text = reader.field(0);
-  if (text.find(',') != std::string_view::npos) return std::nullopt;
-  const auto semicolons = std::count(text.begin(), text.end(), ';');
-  const auto tabs = std::count(text.begin(), text.end(), '\t');
-  const bool tab = tabs > semicolons;
-  const auto count = tab ? tabs : semicolons;
-  if (count < 2) return std::nullopt;
-  std::string hint(path);
-  hint += ": the first record holds no comma but ";
-  hint += std::to_string(count);
-  hint += tab ? " tabs; for tab-separated files use --delimiter tab"
-              : " semicolons; for semicolon-separated files use --delimiter ';'";
-  return hint;
-}
-
 // Buffers reused from file to file and record to record.
 struct read_buffers {
   std::vector<char> block = std::vector<char>(read_block_size);
@@ -228,14 +209,26 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
   const std::string_view name = in.shown_name;
   const std::string_view path = in.shown_path;
   input_file file(in.path, name, path);
-  csv_reader reader(name, options.encoding, options.delimiter.value_or(','), path);
-  // Only the first record is looked at, and only when nobody chose the
-  // delimiter; the test stays out of the loop over records.
-  bool hint_pending = !options.delimiter && options.warning;
-  auto give_hint = [&] {
-    hint_pending = false;
-    if (auto hint = delimiter_hint(reader, path)) options.warning(*hint);
+  const reader_maker make_reader = [&](char delimiter) {
+    return csv_reader(name, options.encoding, delimiter, path);
   };
+  // The first block is read whole, also from a pipe that hands over less at
+  // a time: where the file may say or show its delimiter, its start decides.
+  char* const block = buffers.block.data();
+  std::size_t n = 0;
+  bool at_end = false;
+  while (!at_end && n < buffers.block.size()) {
+    const std::size_t got = file.read(block + n, buffers.block.size() - n);
+    n += got;
+    at_end = got == 0;
+  }
+  delimiter_choice choice{options.delimiter.value_or(',')};
+  if (!options.delimiter && options.find_delimiter != delimiter_search::none) {
+    choice = choose_delimiter(std::string_view(block, n), at_end, options.find_delimiter,
+                              make_reader, name, path, options.warning, options.notice);
+  }
+  csv_reader reader = make_reader(choice.delimiter);
+  bool skip_record = choice.skip_first_record;
 
   const bool typing_chosen = options.typing.trim || options.typing.plain ||
                              options.typing.numbers != number_style::field_language;
@@ -278,22 +271,23 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
     }
   };
 
-  try {
-    for (;;) {
-      std::size_t n = file.read(buffers.block.data(), buffers.block.size());
-      if (n == 0) break;
-      std::string_view input(buffers.block.data(), n);
-      if (hint_pending && reader.read(input)) {
-        give_hint();
-        append_record();
-      }
-      while (reader.read(input)) append_record();
-      progress.read(n);
-    }
-    if (reader.finish()) {
-      if (hint_pending) give_hint();
+  // The "sep=X" line that chose the delimiter is no row.
+  auto take_record = [&] {
+    if (skip_record) {
+      skip_record = false;
+    } else {
       append_record();
     }
+  };
+
+  try {
+    while (n != 0) {
+      std::string_view input(block, n);
+      while (reader.read(input)) take_record();
+      progress.read(n);
+      n = at_end ? 0 : file.read(block, buffers.block.size());
+    }
+    if (reader.finish()) take_record();
     if (const std::uint64_t line = reader.unclosed_quote_line(); line != 0 && options.notice) {
       options.notice(position_message({std::string(name), std::string(path), line, 0, {}},
                                       "a quoted field opened here runs to the end of the file",

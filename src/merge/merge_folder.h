@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "merge/csv_reader.h"
+#include "merge/delimiter_search.h"
 #include "merge/field_typing.h"
 #include "run_error.h"
 
@@ -42,18 +43,22 @@ struct merge_options {
   // What the bytes of every file are.
   input_encoding encoding = input_encoding::ascii;
   // The byte between fields (any ASCII byte but the double quote, CR and
-  // LF); none for the comma, and with it the hint below.
+  // LF); none to find it as `find_delimiter` says.
   std::optional<char> delimiter;
+  // Without a delimiter: how each file's is found (delimiter_search.h). The
+  // default is the comma alone.
+  delimiter_search find_delimiter = delimiter_search::none;
   // Told one line of text, without a line end, for each file that looks
-  // separated by something else than the delimiter: its first record holds
-  // no comma but two or more semicolons or tabs, and no delimiter was
-  // chosen. The merge goes on as ever. Empty: no such hints.
+  // separated by something else than the comma, when the search is
+  // sep_line: another candidate splits its first records clearly better.
+  // The merge goes on as ever. Empty: no such hints.
   std::function<void(std::string_view)> warning;
   // Told one line of text, without a line end, about a file that the merge
   // read as the rules say, but perhaps not as its writer meant: a quoted
   // field that no quote closes runs to the end of the file ("PATH:LINE: a
   // quoted field opened here runs to the end of the file", LINE being the
-  // line of its opening quote). The merge goes on. Empty: no such lines.
+  // line of its opening quote); the delimiter that an automatic search
+  // chose. The merge goes on. Empty: no such lines.
   std::function<void(std::string_view)> notice;
   // How fields are typed beyond the field language: numbers as a country
   // writes them, plain typing, trimmed blanks. The defaults type by the

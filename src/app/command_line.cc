@@ -414,6 +414,9 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
     }
   }
   if (result.paths.empty()) return usage_error("no FOLDER or FILE given");
+  if (std::ranges::count(result.paths, merge::standard_input_name) > 1) {
+    return usage_error("'-' (standard input) can be given once only: a second read finds it empty");
+  }
   return result;
 }
 
@@ -439,17 +442,26 @@ int run_command(const command& cmd, const merge_actions& actions,
     case command::kind::merge:
       break;
   }
+  // "-" is standard input, whatever the current folder holds.
+  const auto on_disk = [](const std::string& path) { return path != merge::standard_input_name; };
   for (const std::string& path : cmd.paths) {
     // An empty argument is quoted, or the line would hardly show it.
-    if (!actions.exists(path)) return fail((path.empty() ? "''" : printable(path)) + ": no such file or folder");
+    if (on_disk(path) && !actions.exists(path)) {
+      return fail((path.empty() ? "''" : printable(path)) + ": no such file or folder");
+    }
+  }
+  const bool to_standard_output = cmd.options.output_path == merge::standard_output_name;
+  if (to_standard_output && !cmd.check && actions.output_is_terminal && actions.output_is_terminal()) {
+    return fail("standard output is a terminal, where a workbook cannot be shown: send it to a file "
+                "or a program (csvmerge -o - ... > week.xlsx), or give -o FILE");
   }
   merge::merge_request request;
   request.options = cmd.options;
-  if (cmd.paths.size() == 1 && actions.is_folder(cmd.paths[0])) {
+  if (cmd.paths.size() == 1 && on_disk(cmd.paths[0]) && actions.is_folder(cmd.paths[0])) {
     request.folder = cmd.paths[0];
   } else {
     for (const std::string& path : cmd.paths) {
-      if (actions.is_folder(path)) {
+      if (on_disk(path) && actions.is_folder(path)) {
         err("csvmerge: '" + printable(path) + "' is a folder: give one FOLDER alone, or FILEs\n" +
             std::string(usage_hint));
         return exit_usage;
@@ -481,6 +493,8 @@ int run_command(const command& cmd, const merge_actions& actions,
     return fail(current_failure_message(message_form::command_line));
   }
   err(kept_lines);
+  // Standard output holds the workbook, and nothing else.
+  if (to_standard_output) return exit_success;
   if (!out(outpath + "\n")) {
     // A script that reads the path would go on without it.
     return fail("cannot write the workbook's path to standard output; the workbook was saved as " +

@@ -136,7 +136,8 @@ int main(int argc, char** argv) {
     with_progress(request, quiet, line);
     return merge::run_check(request, failure);
   };
-  const app::merge_actions actions{app::entry_exists, merge, app::folder_exists, check};
+  const app::merge_actions actions{app::entry_exists, merge, app::folder_exists, check,
+                                   app::standard_output_is_terminal};
 
   if (arguments.empty()) {
     return app::run_dialogue(console, actions, [](std::string_view text) {

@@ -50,14 +50,16 @@ std::vector<fs::path> list_folder(const std::string& csv_files_path) {
 // name it. A name may hold a line break or bytes that are no UTF-8, and
 // messages must stay one readable line, so both names are printable.
 struct input {
-  fs::path path;
+  fs::path path;           // empty for standard input
   std::string title;       // the name less its extension
   std::string shown_name;  // the file's name
   std::string shown_path;  // its path as given, or joined to the folder as given
+  input_file::kinds allowed = input_file::kinds::regular;
 };
 
-input input_at(fs::path path, std::string_view title, std::string_view name, std::string_view given) {
-  return {std::move(path), std::string(title), printable(name), printable(given)};
+input input_at(fs::path path, std::string_view title, std::string_view name, std::string_view given,
+               input_file::kinds allowed = input_file::kinds::regular) {
+  return {std::move(path), std::string(title), printable(name), printable(given), allowed};
 }
 
 // The ".csv" entries of a folder, in listing order.
@@ -72,28 +74,40 @@ std::vector<input> csv_entries(const std::string& csv_files_path) {
   return inputs;
 }
 
-// The files given, in order.
+// The files given, in order; a file named on purpose may be a pipe, and
+// standard_input_name stands for standard input.
 std::vector<input> named_files(const std::vector<std::string>& files) {
   std::vector<input> inputs;
   for (const std::string& given : files) {
+    if (given == standard_input_name) {
+      inputs.push_back(input_at({}, "stdin", "stdin", "stdin"));
+      continue;
+    }
     fs::path path = path_from_utf8(given);
     const std::string name = utf8_from_path(path.filename());
-    inputs.push_back(input_at(std::move(path), file_split(name).stem, name, given));
+    inputs.push_back(input_at(std::move(path), file_split(name).stem, name, given, input_file::kinds::any));
   }
   return inputs;
 }
 
 // Saving over a file that the merge reads would lose that file's data, also
-// when the output reaches it through a link or another spelling of its path.
-// Checked before anything is read.
+// when the output reaches it through a link or another spelling of its path;
+// and a workbook named like a CSV file would be read as one by the next
+// merge of its folder. Checked before anything is read.
 void check_output_is_no_input(const std::string& outpath, const std::vector<input>& inputs) {
-  const std::optional<file_identity> output = identity_of(path_from_utf8(outpath));
-  if (!output) return;  // a new file
-  for (const input& file : inputs) {
-    if (identity_of(file.path) == output) {
-      throw run_error("cannot save " + printable(outpath) + ": it is one of the files to merge (" +
-                      file.shown_path + "); nothing was read or saved");
+  if (outpath == standard_output_name) return;
+  if (const std::optional<file_identity> output = identity_of(path_from_utf8(outpath))) {
+    for (const input& file : inputs) {
+      if (identity_of(file.path) == output) {
+        throw run_error("cannot save " + printable(outpath) + ": it is one of the files to merge (" +
+                        file.shown_path + "); nothing was read or saved");
+      }
     }
+  }
+  if (is_csv_name(outpath)) {
+    throw run_error("cannot save " + printable(outpath) +
+                    ": a workbook is no CSV file, and a merge of its folder would read it as one; "
+                    "give a name that ends in .xlsx");
   }
 }
 
@@ -143,6 +157,7 @@ class progress_report {
 // is spent on it. A test that cannot be made is left to the save, which
 // reports the system's reason.
 void check_output_path(const std::string& output_path) {
+  if (output_path == standard_output_name) return;
   fs::path path = path_from_utf8(output_path);
   std::error_code ec;
   if (fs::is_directory(path, ec)) {
@@ -208,7 +223,8 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
                    const failure_report* failure) {
   const std::string_view name = in.shown_name;
   const std::string_view path = in.shown_path;
-  input_file file(in.path, name, path);
+  input_file file = in.path.empty() ? input_file(input_file::standard_input, name, path)
+                                    : input_file(in.path, name, path, in.allowed);
   const reader_maker make_reader = [&](char delimiter) {
     return csv_reader(name, options.encoding, delimiter, path);
   };
@@ -387,15 +403,21 @@ std::string run_merge(const merge_request& request) {
   const merge_plan plan = plan_of(request, nullptr);
   check_output_is_no_input(plan.outpath, plan.inputs);
   if (plan.inputs.empty()) throw nothing_to_merge(plan);
-  // Its compressed parts wait beside the workbook-to-be, on the same disk.
-  xlsx::workbook book(path_from_utf8(plan.outpath));
+  // Its compressed parts wait beside the workbook-to-be, on the same disk;
+  // for standard output, in the system's temporary folder.
+  const bool to_standard_output = plan.outpath == standard_output_name;
+  xlsx::workbook book(to_standard_output ? fs::path() : path_from_utf8(plan.outpath));
   progress_report progress(request.options.progress);
   read_inputs<false>(book, plan.inputs, request.options, progress, nullptr);
   // The starting sheet was added first, so this removes it even when a file
   // named Sheet.csv has a worksheet with the same title.
   book.remove_worksheet("Sheet");
   progress.saving();
-  book.save(path_from_utf8(plan.outpath));
+  if (to_standard_output) {
+    book.save_to_standard_output();
+  } else {
+    book.save(path_from_utf8(plan.outpath));
+  }
   return plan.outpath;
 }
 

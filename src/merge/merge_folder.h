@@ -83,9 +83,15 @@ struct merge_options {
 // (checked before any file is read), and progress is reported.
 std::string merge_folder(const std::string& csv_files_path, const merge_options& options = {});
 
+// The name of a FILE that stands for standard input, and of the output
+// path that stands for standard output.
+inline constexpr std::string_view standard_input_name = "-";
+inline constexpr std::string_view standard_output_name = "-";
+
 // Merges the files at `files` (UTF-8, as given), in that order, one
 // worksheet each, whatever their names end in: a file named on purpose is
-// read. Each title is the file's name less its extension, as for the
+// read, a named pipe or a device too; standard_input_name reads standard
+// input, into a worksheet titled "stdin" (and named so in messages). Each title is the file's name less its extension, as for the
 // entries of a folder. Saves to options.output_path, or as
 // "<YYYY-MM-DD HHMM>.xlsx" in the folder of the first file (the part of its
 // path up to the last separator, as given). Otherwise as merge_folder.

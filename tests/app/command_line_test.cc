@@ -78,6 +78,8 @@ const parse_case posix_cases[] = {
     {{"-q", "--", "--help"}, "merge --help quiet"},
     {{"--", "-o", "x"}, "merge -o x"},
     {{"-"}, "merge -"},
+    {{"-", "a", "-"}, "usage: '-' (standard input) can be given once only: a second read finds it empty"},
+    {{"-o", "-", "-"}, "merge - output=-"},
     {{"/?"}, "merge /?"},  // a folder like any other outside Windows
     {{"-h"}, "help"},
     {{"--help"}, "help"},

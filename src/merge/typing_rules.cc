@@ -20,15 +20,22 @@ std::size_t skip_digits(std::string_view text, std::size_t& i) {
   return i - start;
 }
 
-// The length of the group separator at `i` in `style`, 0 when none stands
-// there (also at the end of `text`). A decimal comma is grouped by a point or by spaces, in UTF-8.
+// The length of the group separator at `i` (< text.size()) in `style`, 0
+// when none stands there. A decimal comma is grouped by a point or by
+// spaces, in UTF-8.
 std::size_t separator_at(std::string_view text, std::size_t i, number_style style) {
-  const std::string_view rest = text.substr(i);
-  if (style == number_style::thousands_comma) return rest.starts_with(',') ? 1 : 0;
-  if (rest.starts_with('.') || rest.starts_with(' ')) return 1;
-  if (rest.starts_with("\xC2\xA0")) return 2;      // U+00A0 NO-BREAK SPACE
-  if (rest.starts_with("\xE2\x80\xAF")) return 3;  // U+202F NARROW NO-BREAK SPACE
-  return 0;
+  if (style == number_style::thousands_comma) return text[i] == ',' ? 1 : 0;
+  switch (text[i]) {
+    case '.':
+    case ' ':
+      return 1;
+    case '\xC2':  // U+00A0 NO-BREAK SPACE
+      return text.substr(i).starts_with("\xC2\xA0") ? 2 : 0;
+    case '\xE2':  // U+202F NARROW NO-BREAK SPACE
+      return text.substr(i).starts_with("\xE2\x80\xAF") ? 3 : 0;
+    default:
+      return 0;
+  }
 }
 
 // Sets `out` to `value` of kind T, keeping the slot that an earlier field left.
@@ -64,7 +71,9 @@ bool read_styled_number(std::string_view text, number_style style,
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
   const std::size_t lead_start = i;
   const std::size_t lead = skip_digits(text, i);
-  if (lead == 0) return false;
+  // Digits alone are the field language's, and so is every text that does
+  // not begin with a number: most fields end here.
+  if (lead == 0 || i == text.size()) return false;
   bool grouped = false;
   if (const std::size_t length = separator_at(text, i, style); length != 0) {
     if (lead > 3 || text[lead_start] == '0') return false;

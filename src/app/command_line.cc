@@ -207,6 +207,13 @@ constexpr std::string_view help_end =
     "                                 nothing\n"
     "  csvmerge --keep-text exports   merge, keeping \"1,234.50\" (a tuple)\n"
     "                                 and 2j as texts\n"
+    "  csvmerge --decimal-comma eu    read -11,00 and 1.234,56 as numbers\n"
+    "  csvmerge --delimiter auto eu   find and tell each file's delimiter\n"
+    "  csvmerge --plain --trim data   type plain numbers alone, blanks\n"
+    "                                 trimmed, and keep every other field\n"
+    "                                 as written\n"
+    "  csvmerge -o - - <in >out.xlsx  merge standard input into a workbook\n"
+    "                                 on standard output\n"
     "  csvmerge -- -exports           merge the folder named -exports\n";
 
 std::string make_help() {

@@ -223,7 +223,7 @@ TEST(Manual, SaysWhatHelpSays) {
   // Nothing to compare would let everything pass.
   EXPECT_EQ(from_help.options.size(), 13u);
   EXPECT_EQ(from_help.statuses.size(), 3u);
-  EXPECT_EQ(from_help.examples.size(), 8u);
+  EXPECT_EQ(from_help.examples.size(), 12u);
   EXPECT_FALSE(from_help.summary.empty());
 }
 

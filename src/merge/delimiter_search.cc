@@ -102,7 +102,12 @@ delimiter_choice choose_delimiter(std::string_view head, bool whole, delimiter_s
     return {*named, true};
   }
   if (search == delimiter_search::sep_line) {
-    if (!warning) return {};
+    // Only another candidate can earn the hint, and most files hold none:
+    // they are not read twice.
+    const bool other_candidate = std::ranges::any_of(delimiter_candidates, [&](char c) {
+      return c != ',' && head.find(c) != std::string_view::npos;
+    });
+    if (!warning || !other_candidate) return {};
     const delimiter_verdict verdict = judge_delimiters(head, whole, make_reader);
     if (verdict.what == delimiter_verdict::kind::clear && verdict.delimiter != ',') {
       const std::string_view kind = plural_name(verdict.delimiter);

@@ -246,6 +246,10 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
   csv_reader reader = make_reader(choice.delimiter);
   bool skip_record = choice.skip_first_record;
 
+  // Without a typing option, one branch per field leads to the direct forms
+  // as before the options: a merge of the bench's mixed corpus
+  // (`valgrind --tool=callgrind csvmerge -q -o x.xlsx mixed`) counts 11.18
+  // billion instructions either way; with a number option, 4.6% more.
   const bool typing_chosen = options.typing.trim || options.typing.plain ||
                              options.typing.numbers != number_style::field_language;
   auto append_record = [&] {

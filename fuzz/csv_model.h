@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,8 @@ struct csv_reading {
   // The input holds a byte beyond ASCII: reading fails there, and `records`
   // holds the records that a line end completed before that byte.
   bool not_ascii = false;
+  // The line on which a quoted field opened that the input ended in; 0: none.
+  std::uint64_t unclosed_quote_line = 0;
 };
 
 // Records end at CR LF, a lone CR or a lone LF; a field that begins with a
@@ -34,11 +37,13 @@ inline csv_reading read_csv_model(std::string_view input) {
 
   std::size_t i = 0;
   const std::size_t n = text.size();
+  std::uint64_t line = 1;
   auto is_line_end = [&](std::size_t k) { return text[k] == '\r' || text[k] == '\n'; };
   // Steps over the line end at i (CR LF counts once).
   auto skip_line_end = [&] {
     if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
     ++i;
+    ++line;
   };
 
   while (i < n) {
@@ -53,6 +58,8 @@ inline csv_reading read_csv_model(std::string_view input) {
       std::string field;
       if (i < n && text[i] == '"') {
         ++i;
+        const std::uint64_t opened = line;
+        bool closed = false;
         while (i < n) {
           if (text[i] == '"') {
             if (i + 1 < n && text[i + 1] == '"') {
@@ -61,6 +68,7 @@ inline csv_reading read_csv_model(std::string_view input) {
               continue;
             }
             ++i;
+            closed = true;
             break;
           }
           if (is_line_end(i)) {
@@ -70,6 +78,7 @@ inline csv_reading read_csv_model(std::string_view input) {
           }
           field += text[i++];
         }
+        if (!closed) out.unclosed_quote_line = opened;
       }
       while (i < n && text[i] != ',' && !is_line_end(i)) field += text[i++];
       r.push_back(field);

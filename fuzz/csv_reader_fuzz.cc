@@ -1,7 +1,8 @@
 // The CSV reader fed one input in several chunkings: whole, one byte at a
 // time, and in blocks of sizes drawn from the input itself, empty blocks
 // included. Every chunking must yield the same records and the same failure,
-// and those must be what the plain second reading of csv_model.h finds.
+// and those must be what the plain second reading of csv_model.h finds,
+// down to the line of a quote that is never closed.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,7 @@ namespace {
 struct reading {
   std::vector<fuzz::record> records;
   std::optional<std::string> failure;  // the run_error's message
+  std::uint64_t unclosed_quote_line = 0;
   bool operator==(const reading&) const = default;
 };
 
@@ -51,6 +53,7 @@ reading read_in_blocks(std::string_view input, Sizes next_size,
       input.remove_prefix(size);
     }
     if (reader.finish()) take_record(reader, out);
+    out.unclosed_quote_line = reader.unclosed_quote_line();
   } catch (const run_error& e) {
     out.failure = e.what();
   }
@@ -65,6 +68,7 @@ std::string show(const reading& r) {
     s += "]\n";
   }
   s += r.failure ? "failure: " + *r.failure + "\n" : "no failure\n";
+  if (r.unclosed_quote_line != 0) s += "unclosed quote on line " + std::to_string(r.unclosed_quote_line) + "\n";
   return s;
 }
 
@@ -137,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // field length and field count. Past them, the reader may fail earlier,
   // but only after records that the plain reading has as well.
   const fuzz::csv_reading model = fuzz::read_csv_model(input);
-  reading expected{model.records, std::nullopt};
+  reading expected{model.records, std::nullopt, model.unclosed_quote_line};
   if (model.not_ascii) expected.failure = "(a byte beyond ASCII)";
   // A field longer than max_field_length needs more bytes than that, and a
   // record of more than max_record_fields fields as many commas.
@@ -146,6 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!whole.failure || within_limits) {
     if (whole.records != model.records || whole.failure.has_value() != model.not_ascii) {
       disagree("the reader differs from the plain reading", whole, expected);
+    }
+    if (!whole.failure && whole.unclosed_quote_line != model.unclosed_quote_line) {
+      disagree("the reader finds another unclosed quote than the plain reading", whole, expected);
     }
   } else if (whole.records.size() > model.records.size() ||
              !std::equal(whole.records.begin(), whole.records.end(), model.records.begin())) {

@@ -5,6 +5,7 @@
 // holding x.csv alone. A saved workbook must hold one worksheet "x" with one
 // row per record of the plain reading (csv_model.h), and every cell that a
 // field's conversion determines cheaply must read back as that field says.
+// The command line's options are tried on the same file as well.
 #include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -209,6 +210,52 @@ void check_workbook(const std::string& outpath, const std::vector<fuzz::record>&
   }
 }
 
+// The same file merged with the command line's ways of reading it, chosen
+// by the input's first byte: the delimiter found by the file's sep= line or
+// by its first records, numbers with a decimal comma or thousands commas,
+// plain typing, trimmed blanks. Their readings are checked on their own
+// (csv_reader_fuzz, typing_rules_fuzz); here the merge must fail with a
+// one-line message that names the file, leaving nothing behind, or save a
+// workbook that reads back with the one worksheet "x".
+void check_command_line_merge(const fs::path& folder, std::string_view input) {
+  const unsigned char choice = input.empty() ? 0 : static_cast<unsigned char>(input[0]);
+  merge::merge_request request;
+  request.folder = folder.string();
+  request.options.output_path = (folder / "out.xlsx").string();
+  request.options.find_delimiter =
+      choice & 1 ? merge::delimiter_search::automatic : merge::delimiter_search::sep_line;
+  request.options.typing.numbers = static_cast<merge::number_style>((choice >> 1) % 3);
+  request.options.typing.plain = (choice & 8) != 0;
+  request.options.typing.trim = (choice & 16) != 0;
+  request.options.keep_text = (choice & 32) != 0;
+  request.options.encoding = choice & 64 ? merge::input_encoding::utf_8 : merge::input_encoding::ascii;
+  const auto one_line = [](std::string_view line) {
+    if (line.find('\n') != std::string::npos || line.find("x.csv") == std::string::npos) {
+      fail("a warning or notice that is not one line naming the file: " + fuzz::show_bytes(line));
+    }
+  };
+  request.options.warning = one_line;
+  request.options.notice = one_line;
+  try {
+    merge::run_merge(request);
+  } catch (const run_error& e) {
+    const std::string message = e.what();
+    if (message.find('\n') != std::string::npos || message.find("x.csv") == std::string::npos) {
+      fail("a message that does not name the file in one line: " + fuzz::show_bytes(message));
+    }
+    if (entries(folder) != std::set<std::string>{"x.csv"}) fail("a failed attempt left files behind");
+    return;
+  }
+  test_support::read_workbook book;
+  try {
+    book = test_support::read_xlsx((folder / "out.xlsx").string());
+  } catch (const std::exception& e) {
+    fail(std::string("the saved workbook cannot be read back: ") + e.what());
+  }
+  if (book.sheets.size() != 1 || book.sheets[0].title != "x") fail("not one worksheet titled x");
+  fs::remove(folder / "out.xlsx");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -219,6 +266,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   const std::string_view input(reinterpret_cast<const char*>(data), size);
+  check_command_line_merge(folder, input);
   const fuzz::csv_reading model = fuzz::read_csv_model(input);
 
   std::string outpath;

@@ -42,6 +42,18 @@ std::optional<std::string> set_named(Field& field, const std::optional<Value>& n
   return std::nullopt;
 }
 
+// Sets the style of numbers, of which one run has one.
+std::optional<std::string> set_number_style(command& c, merge::number_style style) {
+  const merge::number_style set = c.options.typing.numbers;
+  if (set != merge::number_style::field_language && set != style) {
+    return std::string("cannot be combined with '") +
+           (set == merge::number_style::decimal_comma ? "--decimal-comma" : "--thousands-comma") +
+           "': 1,234 is a number in either, but not the same one";
+  }
+  c.options.typing.numbers = style;
+  return std::nullopt;
+}
+
 // In the order of the help. The manual page (csvmerge.1) holds the same
 // entries, word for word; a test compares them.
 constexpr option options[] = {
@@ -65,8 +77,17 @@ constexpr option options[] = {
     {.name = "delimiter",
      .argument = "CHAR",
      .help = "separate fields by CHAR instead of commas: ';', '|', tab, or another ASCII "
-             "character but the double quote, CR and LF",
+             "character but the double quote, CR and LF; or auto: each file's own, chosen among "
+             "comma, semicolon, tab and bar by the fields of its first 20 records, told on "
+             "standard error, and a file where none is clearly best refused; without the option, "
+             "a first line sep=X names a file's delimiter and is no row",
      .apply = [](command& c, const std::string& value) {
+       if (value == "auto") {
+         c.options.delimiter.reset();
+         c.options.find_delimiter = merge::delimiter_search::automatic;
+         return std::optional<std::string>();
+       }
+       c.options.find_delimiter = merge::delimiter_search::sep_line;
        return set_named(c.options.delimiter, merge::delimiter_named(value),
                         merge::delimiter_choices, value);
      }},
@@ -90,6 +111,35 @@ constexpr option options[] = {
              "one line per file on standard error",
      .apply = [](command& c, const std::string&) -> std::optional<std::string> {
        c.options.keep_text = true;
+       return std::nullopt;
+     }},
+    {.name = "decimal-comma",
+     .help = "read a field such as 3,50, -11,00 or 1.234,56 as a number: a decimal comma, and "
+             "points or spaces (no-break ones too) between groups of three digits; a point then "
+             "groups thousands, so 1,234 is 1.234 and 1.234 is 1234, while 1.5 and every other "
+             "field are typed as without the option",
+     .apply = [](command& c, const std::string&) {
+       return set_number_style(c, merge::number_style::decimal_comma);
+     }},
+    {.name = "thousands-comma",
+     .help = "read a field such as 1,234.50 or 1,234,567 as a number, not a tuple: commas between "
+             "groups of three digits; 1,23,4 and every other field are typed as without the option",
+     .apply = [](command& c, const std::string&) {
+       return set_number_style(c, merge::number_style::thousands_comma);
+     }},
+    {.name = "plain",
+     .help = "type a field as a number only when it is a plain decimal number (-12, 3.5, 1e3; no "
+             "leading zeros, underscores, prefixes or comments), True and False as booleans, and "
+             "every other field as its own text, None and '007' included, so that no field fails "
+             "for its value; --decimal-comma and --thousands-comma add their numbers",
+     .apply = [](command& c, const std::string&) -> std::optional<std::string> {
+       c.options.typing.plain = true;
+       return std::nullopt;
+     }},
+    {.name = "trim",
+     .help = "drop the spaces and tabs around each field before it is typed and stored",
+     .apply = [](command& c, const std::string&) -> std::optional<std::string> {
+       c.options.typing.trim = true;
        return std::nullopt;
      }},
     {.name = "help",
@@ -157,6 +207,13 @@ constexpr std::string_view help_end =
     "                                 nothing\n"
     "  csvmerge --keep-text exports   merge, keeping \"1,234.50\" (a tuple)\n"
     "                                 and 2j as texts\n"
+    "  csvmerge --decimal-comma eu    read -11,00 and 1.234,56 as numbers\n"
+    "  csvmerge --delimiter auto eu   find and tell each file's delimiter\n"
+    "  csvmerge --plain --trim data   type plain numbers alone, blanks\n"
+    "                                 trimmed, and keep every other field\n"
+    "                                 as written\n"
+    "  csvmerge -o - - <in >out.xlsx  merge standard input into a workbook\n"
+    "                                 on standard output\n"
     "  csvmerge -- -exports           merge the folder named -exports\n";
 
 std::string make_help() {
@@ -299,6 +356,9 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
   if (arguments.empty()) return {};
   command result;
   result.what = command::kind::merge;
+  // A file may name its delimiter in a first line "sep=X"; the dialogue
+  // reads commas alone.
+  result.options.find_delimiter = merge::delimiter_search::sep_line;
   bool options_ended = false;
 
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -366,6 +426,9 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
     }
   }
   if (result.paths.empty()) return usage_error("no FOLDER or FILE given");
+  if (std::ranges::count(result.paths, merge::standard_input_name) > 1) {
+    return usage_error("'-' (standard input) can be given once only: a second read finds it empty");
+  }
   return result;
 }
 
@@ -391,19 +454,26 @@ int run_command(const command& cmd, const merge_actions& actions,
     case command::kind::merge:
       break;
   }
+  // "-" is standard input, whatever the current folder holds.
+  const auto on_disk = [](const std::string& path) { return path != merge::standard_input_name; };
   for (const std::string& path : cmd.paths) {
     // An empty argument is quoted, or the line would hardly show it.
-    if (!actions.exists(path)) {
+    if (on_disk(path) && !actions.exists(path)) {
       return fail((path.empty() ? "''" : path) + ": no such file or folder");
     }
   }
+  const bool to_standard_output = cmd.options.output_path == merge::standard_output_name;
+  if (to_standard_output && !cmd.check && actions.output_is_terminal && actions.output_is_terminal()) {
+    return fail("standard output is a terminal, where a workbook cannot be shown: send it to a file "
+                "or a program (csvmerge -o - ... > week.xlsx), or give -o FILE");
+  }
   merge::merge_request request;
   request.options = cmd.options;
-  if (cmd.paths.size() == 1 && actions.is_folder(cmd.paths[0])) {
+  if (cmd.paths.size() == 1 && on_disk(cmd.paths[0]) && actions.is_folder(cmd.paths[0])) {
     request.folder = cmd.paths[0];
   } else {
     for (const std::string& path : cmd.paths) {
-      if (actions.is_folder(path)) {
+      if (on_disk(path) && actions.is_folder(path)) {
         err(command_error_line("'" + path + "' is a folder: give one FOLDER alone, or FILEs") +
             std::string(usage_hint));
         return exit_usage;
@@ -423,6 +493,7 @@ int run_command(const command& cmd, const merge_actions& actions,
   request.options.warning = [&err](std::string_view warning) {
     err(command_error_line("warning: " + std::string(warning)));
   };
+  request.options.notice = [&err](std::string_view notice) { err(command_error_line(notice)); };
   if (cmd.check) return check(request, cmd.quiet, actions, kept_lines, err);
   std::string outpath;
   try {
@@ -432,6 +503,8 @@ int run_command(const command& cmd, const merge_actions& actions,
     return fail(current_failure_message(message_form::command_line));
   }
   err(kept_lines);
+  // Standard output holds the workbook, and nothing else.
+  if (to_standard_output) return exit_success;
   if (!out(outpath + "\n")) {
     // A script that reads the path would go on without it.
     return fail("cannot write the workbook's path to standard output; the workbook was saved as " +

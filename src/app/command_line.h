@@ -86,7 +86,7 @@ inline constexpr std::size_t max_listed_failures = 100;
 // on `err`, a position in the command line's form ("csvmerge:
 // data/a.csv:41: field 3: [1, 2]: a list cannot be stored in a cell").
 // Each warning of the merge is one line on `err` ("csvmerge: warning: " and
-// the warning). Help and version go to `out`, a usage error with its hint to `err`. `out` returns false when it
+// the warning), and so is each notice ("csvmerge: " and the notice). Help and version go to `out`, a usage error with its hint to `err`. `out` returns false when it
 // could not write: then the run fails (status 1, one line on `err`), also
 // after a saved merge, whose path nobody saw. With keep_text, a line on
 // `err` counts the fields kept as text in each file ("csvmerge: PATH: 2

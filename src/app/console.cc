@@ -154,6 +154,8 @@ console_io standard_console() {
   return io;
 }
 
+bool standard_output_is_terminal() { return is_console(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
 error_console standard_error_console() {
   if (is_console(GetStdHandle(STD_ERROR_HANDLE))) return {write_console_error, true, console_columns};
   return {write_standard_error, false, [] { return 0; }};
@@ -176,6 +178,8 @@ bool standard_wait_before_closing() {
 }
 #else
 console_io standard_console() { return {read_standard_line, write_standard}; }
+
+bool standard_output_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 error_console standard_error_console() {
   return {write_standard_error, ::isatty(STDERR_FILENO) == 1, terminal_columns};

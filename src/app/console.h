@@ -24,6 +24,10 @@ struct console_io {
 // Standard input and output of this process.
 console_io standard_console();
 
+// Whether standard output is a terminal (a console window on Windows), not
+// a pipe or a file.
+bool standard_output_is_terminal();
+
 // Standard error: diagnostics, the command line's errors and the progress line.
 struct error_console {
   // Writes UTF-8 text as it stands and makes it visible at once.

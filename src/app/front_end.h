@@ -31,6 +31,10 @@ struct merge_actions {
   std::function<std::size_t(const merge::merge_request& request, bool quiet,
                             const std::function<void(const run_error&)>& failure)>
       check = {};
+  // Whether standard output is a terminal, where a workbook written there
+  // (-o -) would be garbage on the screen; empty: it is not. Only the
+  // command line asks.
+  std::function<bool()> output_is_terminal = {};
 };
 
 // Whether anything (a folder, a file, any other entry, a dangling link

@@ -108,18 +108,21 @@ int main(int argc, char** argv) {
 
   // Readies one merge attempt or check: the progress line on a terminal
   // unless quiet, kept in `line`, which is erased when the run returns or
-  // throws, before the caller writes its outcome, and before each warning.
+  // throws, before the caller writes its outcome, and before each warning
+  // or notice.
   auto with_progress = [&errors](merge::merge_request& request, bool quiet,
                                  std::optional<app::progress_line>& line) {
     if (errors.is_terminal && !quiet) {
       line.emplace(errors.write, errors.columns);
       request.options.progress = [&line](const merge::merge_progress& p) { line->update(p); };
     }
-    if (request.options.warning) {
-      request.options.warning = [&line, warn = std::move(request.options.warning)](std::string_view w) {
-        if (line) line->erase();
-        warn(w);
-      };
+    for (auto* tell : {&request.options.warning, &request.options.notice}) {
+      if (*tell) {
+        *tell = [&line, told = std::move(*tell)](std::string_view text) {
+          if (line) line->erase();
+          told(text);
+        };
+      }
     }
   };
   auto merge = [&with_progress](merge::merge_request request, bool quiet) {
@@ -133,7 +136,8 @@ int main(int argc, char** argv) {
     with_progress(request, quiet, line);
     return merge::run_check(request, failure);
   };
-  const app::merge_actions actions{app::entry_exists, merge, app::folder_exists, check};
+  const app::merge_actions actions{app::entry_exists, merge, app::folder_exists, check,
+                                   app::standard_output_is_terminal};
 
   if (arguments.empty()) {
     return app::run_dialogue(console, actions, [](std::string_view text) {

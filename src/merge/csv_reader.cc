@@ -260,6 +260,7 @@ bool csv_reader::read(std::string_view& input) {
         unsigned char c = *p;
         if (c == '"') {
           ++p;
+          quote_line_ = line_;
           s = state::in_quoted_field;
         } else if (c == static_cast<unsigned char>(delimiter_)) {
           ++p;
@@ -387,11 +388,13 @@ bool csv_reader::finish() {
       // The input ended within a character (or a mark, which is one).
       if (pending_size_ == 0) return false;
       fail_undecodable(pending_, pending_size_);
+    case state::in_quoted_field:
+    case state::cr_in_quoted:
+      unclosed_quote_line_ = quote_line_;
+      break;
     case state::field_start:
     case state::in_field:
-    case state::in_quoted_field:
-    case state::quote_in_quoted:
-    case state::cr_in_quoted:
+    case state::quote_in_quoted:  // the last byte closed the field
       break;
   }
   end_field();

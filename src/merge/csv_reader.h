@@ -89,6 +89,11 @@ class csv_reader {
   // (a last line without a line end, or a quoted field left open).
   bool finish();
 
+  // After finish(): the line on which a quoted field opened that no quote
+  // closed, so that it ran to the end of the input; 0 when every quoted
+  // field was closed.
+  std::uint64_t unclosed_quote_line() const { return unclosed_quote_line_; }
+
   // The fields of the record that read() or finish() has just completed.
   std::size_t field_count() const { return field_ends_.size(); }
   // The line on which that record starts, from 1.
@@ -146,6 +151,8 @@ class csv_reader {
   bool record_done_ = false;  // the last call completed a record: clear first
   std::uint64_t line_ = 1;    // physical line of the next byte
   std::uint64_t record_line_ = 1;  // line of the current record's first byte
+  std::uint64_t quote_line_ = 0;   // line of the opening quote of the last quoted field
+  std::uint64_t unclosed_quote_line_ = 0;
   std::string fields_;        // the record's field bytes, back to back
   std::vector<std::size_t> field_ends_;
   std::size_t field_begin_ = 0;  // offset in fields_ of the field being read

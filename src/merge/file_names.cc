@@ -1,5 +1,7 @@
 #include "merge/file_names.h"
 
+#include <cstddef>
+
 #ifdef _WIN32
 #include "unicode/utf16.h"
 #endif
@@ -12,6 +14,17 @@ split_name file_split(std::string_view name) {
     return {name, {}};
   }
   return {name.substr(0, dot), name.substr(dot)};
+}
+
+bool is_csv_name(std::string_view path) {
+  constexpr std::string_view extension = ".csv";
+  if (path.size() < extension.size()) return false;
+  const std::string_view end = path.substr(path.size() - extension.size());
+  for (std::size_t i = 0; i < extension.size(); ++i) {
+    const char c = end[i] >= 'A' && end[i] <= 'Z' ? static_cast<char>(end[i] - 'A' + 'a') : end[i];
+    if (c != extension[i]) return false;
+  }
+  return true;
 }
 
 std::tm local_time_now() {

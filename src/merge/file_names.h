@@ -19,6 +19,11 @@ struct split_name {
 // have no extension, "report.final.csv" splits into "report.final" and ".csv".
 split_name file_split(std::string_view name);
 
+// Whether `path` ends in ".csv" in any letter case: what a user, or the
+// merge of another tool, takes for a CSV file, though a folder's merge
+// reads only the lower-case ".csv".
+bool is_csv_name(std::string_view path);
+
 // The local calendar time now. The platform's thread-safe conversion.
 std::tm local_time_now();
 

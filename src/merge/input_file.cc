@@ -24,6 +24,12 @@ namespace {
 int open_for_reading(const std::filesystem::path& path) {
   return ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY);
 }
+int open_waiting(const std::filesystem::path& path) { return open_for_reading(path); }
+// Bytes as they come, without the text mode's CR LF to LF and its end at Ctrl+Z.
+int standard_input_descriptor() {
+  ::_setmode(0, _O_BINARY);
+  return 0;
+}
 long read_some(int fd, char* buffer, std::size_t size) {
   return ::_read(fd, buffer, static_cast<unsigned>(size < INT_MAX ? size : INT_MAX));
 }
@@ -57,6 +63,17 @@ const char* special_kind(const std::filesystem::path& path, int fd) {
   return "a special file";
 }
 
+// Opened the usual way: a named pipe waits for its writer, as it does for
+// any program that reads it.
+int open_waiting(const std::filesystem::path& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+int standard_input_descriptor() { return STDIN_FILENO; }
+
 // Reads wait for data again, as they do on a file opened the usual way.
 void make_blocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
 long read_some(int fd, char* buffer, std::size_t size) {
@@ -72,22 +89,29 @@ void close_file(int fd) { ::close(fd); }
 }  // namespace
 
 input_file::input_file(const std::filesystem::path& path, std::string_view name,
-                       std::string_view shown_path)
+                       std::string_view shown_path, kinds allowed)
     : name_(name), shown_path_(shown_path) {
   fd_ = open_for_reading(path);
-  const int error = errno;
+  int error = errno;
   if (const char* kind = special_kind(path, fd_)) {
     if (fd_ >= 0) close_file(fd_);  // no destructor runs after a throwing constructor
     fd_ = -1;
-    const field_place whole_file{.file = name_, .path = shown_path_};
-    throw_at(&whole_file, std::string("cannot read: it is ") + kind + ", not a regular file");
+    if (allowed == kinds::regular) {
+      const field_place whole_file{.file = name_, .path = shown_path_};
+      throw_at(&whole_file, std::string("cannot read: it is ") + kind + ", not a regular file");
+    }
+    fd_ = open_waiting(path);
+    error = errno;
   }
   if (fd_ < 0) fail("cannot open", error);
   make_blocking(fd_);
 }
 
+input_file::input_file(standard_input_t, std::string_view name, std::string_view shown_path)
+    : fd_(standard_input_descriptor()), owned_(false), name_(name), shown_path_(shown_path) {}
+
 input_file::~input_file() {
-  if (fd_ >= 0) close_file(fd_);
+  if (fd_ >= 0 && owned_) close_file(fd_);
 }
 
 std::size_t input_file::read(char* buffer, std::size_t size) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -9,15 +10,26 @@ namespace merge {
 
 class input_file {
  public:
+  // What may be read at a path. A folder's entries are regular files, since
+  // a pipe among them could keep the merge waiting for a writer forever; a
+  // file named on purpose may be a named pipe or a device as well.
+  enum class kinds : std::uint8_t { regular, any };
+
   // Opens `path`. Throws run_error "NAME: cannot open: REASON", `name`
-  // standing for the file in messages (the reader keeps a view of it), and
-  // at once, without waiting for a writer, "NAME: cannot read: it is a named
-  // pipe, not a regular file" for an entry that is neither a regular file
-  // nor a folder (a pipe, a device, a socket).
+  // standing for the file in messages (the reader keeps a view of it), and,
+  // for `kinds::regular`, at once, without waiting for a writer, "NAME:
+  // cannot read: it is a named pipe, not a regular file" for an entry that
+  // is neither a regular file nor a folder (a pipe, a device, a socket).
+  // With `kinds::any`, opening a named pipe waits for its writer.
   // `shown_path` names it where the command line does (empty: by `name`);
   // the file keeps a view of it too.
   input_file(const std::filesystem::path& path, std::string_view name,
-             std::string_view shown_path = {});
+             std::string_view shown_path = {}, kinds allowed = kinds::regular);
+
+  // Standard input, read as bytes and left open at the end.
+  struct standard_input_t {};
+  static constexpr standard_input_t standard_input{};
+  input_file(standard_input_t, std::string_view name, std::string_view shown_path = {});
   ~input_file();
   input_file(const input_file&) = delete;
   input_file& operator=(const input_file&) = delete;
@@ -31,6 +43,7 @@ class input_file {
   [[noreturn]] void fail(std::string_view what, int error) const;
 
   int fd_ = -1;
+  bool owned_ = true;  // closed at the end: not standard input
   std::string_view name_;
   std::string_view shown_path_;
 };

@@ -39,8 +39,8 @@ std::string encoding_choices();
 // CR, LF or NUL); nullopt for anything else.
 std::optional<char> delimiter_named(std::string_view value);
 
-// What delimiter_named takes.
+// What delimiter_named takes, and "auto", which the command line reads itself.
 inline constexpr std::string_view delimiter_choices =
-    "'tab' or one ASCII character but the double quote, CR and LF";
+    "'auto', 'tab' or one ASCII character but the double quote, CR and LF";
 
 }  // namespace merge

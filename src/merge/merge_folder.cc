@@ -20,9 +20,11 @@
 #include "literal/convert.h"
 #include "merge/cell_adapter.h"
 #include "merge/csv_reader.h"
+#include "merge/delimiter_search.h"
 #include "merge/file_identity.h"
 #include "merge/file_names.h"
 #include "merge/input_file.h"
+#include "merge/typing_rules.h"
 #include "run_error.h"
 #include "xlsx/number_text.h"
 #include "xlsx/workbook.h"
@@ -51,14 +53,16 @@ std::vector<fs::path> list_folder(const std::string& csv_files_path) {
 // name it. A name may hold a line break or bytes that are no UTF-8, and
 // messages must stay one readable line, so both names are printable.
 struct input {
-  fs::path path;
+  fs::path path;           // empty for standard input
   std::string title;       // the name less its extension
   std::string shown_name;  // the file's name
   std::string shown_path;  // its path as given, or joined to the folder as given
+  input_file::kinds allowed = input_file::kinds::regular;
 };
 
-input input_at(fs::path path, std::string_view title, std::string_view name, std::string_view given) {
-  return {std::move(path), std::string(title), printable(name), printable(given)};
+input input_at(fs::path path, std::string_view title, std::string_view name, std::string_view given,
+               input_file::kinds allowed = input_file::kinds::regular) {
+  return {std::move(path), std::string(title), printable(name), printable(given), allowed};
 }
 
 // The ".csv" entries of a folder, in listing order.
@@ -73,28 +77,40 @@ std::vector<input> csv_entries(const std::string& csv_files_path) {
   return inputs;
 }
 
-// The files given, in order.
+// The files given, in order; a file named on purpose may be a pipe, and
+// standard_input_name stands for standard input.
 std::vector<input> named_files(const std::vector<std::string>& files) {
   std::vector<input> inputs;
   for (const std::string& given : files) {
+    if (given == standard_input_name) {
+      inputs.push_back(input_at({}, "stdin", "stdin", "stdin"));
+      continue;
+    }
     fs::path path = path_from_utf8(given);
     const std::string name = utf8_from_path(path.filename());
-    inputs.push_back(input_at(std::move(path), file_split(name).stem, name, given));
+    inputs.push_back(input_at(std::move(path), file_split(name).stem, name, given, input_file::kinds::any));
   }
   return inputs;
 }
 
 // Saving over a file that the merge reads would lose that file's data, also
-// when the output reaches it through a link or another spelling of its path.
-// Checked before anything is read.
+// when the output reaches it through a link or another spelling of its path;
+// and a workbook named like a CSV file would be read as one by the next
+// merge of its folder. Checked before anything is read.
 void check_output_is_no_input(const std::string& outpath, const std::vector<input>& inputs) {
-  const std::optional<file_identity> output = identity_of(path_from_utf8(outpath));
-  if (!output) return;  // a new file
-  for (const input& file : inputs) {
-    if (identity_of(file.path) == output) {
-      throw save_error(outpath, "it is one of the files to merge (" + file.shown_path +
-                                    "); nothing was read or saved");
+  if (outpath == standard_output_name) return;
+  if (const std::optional<file_identity> output = identity_of(path_from_utf8(outpath))) {
+    for (const input& file : inputs) {
+      if (identity_of(file.path) == output) {
+        throw save_error(outpath, "it is one of the files to merge (" + file.shown_path +
+                                      "); nothing was read or saved");
+      }
     }
+  }
+  if (is_csv_name(outpath)) {
+    throw save_error(outpath,
+                     "a workbook is no CSV file, and a merge of its folder would read it as one; "
+                     "give a name that ends in .xlsx");
   }
 }
 
@@ -144,6 +160,7 @@ class progress_report {
 // is spent on it. A test that cannot be made is left to the save, which
 // reports the system's reason.
 void check_output_path(const std::string& output_path) {
+  if (output_path == standard_output_name) return;
   fs::path path = path_from_utf8(output_path);
   std::error_code ec;
   if (fs::is_directory(path, ec)) {
@@ -158,26 +175,6 @@ void check_output_path(const std::string& output_path) {
   if (!ec && status.type() != fs::file_type::directory) {
     throw save_error(output_path, printable(utf8_from_path(folder)) + " is not a folder");
   }
-}
-
-// The hint for a file read with commas whose first record holds none, but
-// two or more semicolons or tabs, as a file separated by them would: the
-// option that reads it so, or nothing. `path` stands for the file.
-std::optional<std::string> delimiter_hint(const csv_reader& reader, std::string_view path) {
-  if (reader.field_count() != 1) return std::nullopt;
-  const std::string_view text = reader.field(0);
-  if (text.find(',') != std::string_view::npos) return std::nullopt;
-  const auto semicolons = std::count(text.begin(), text.end(), ';');
-  const auto tabs = std::count(text.begin(), text.end(), '\t');
-  const bool tab = tabs > semicolons;
-  const auto count = tab ? tabs : semicolons;
-  if (count < 2) return std::nullopt;
-  std::string hint(path);
-  hint += ": the first record holds no comma but ";
-  hint += std::to_string(count);
-  hint += tab ? " tabs; for tab-separated files use --delimiter tab"
-              : " semicolons; for semicolon-separated files use --delimiter ';'";
-  return hint;
 }
 
 // Buffers reused from file to file and record to record.
@@ -227,17 +224,39 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
                    const failure_report* failure) {
   const std::string_view name = in.shown_name;
   const std::string_view path = in.shown_path;
-  input_file file(in.path, name, path);
-  csv_reader reader(name, options.encoding, options.delimiter.value_or(','), path);
-  // Only the first record is looked at, and only when nobody chose the
-  // delimiter; the test stays out of the loop over records.
-  bool hint_pending = !options.delimiter && options.warning;
-  auto give_hint = [&] {
-    hint_pending = false;
-    if (auto hint = delimiter_hint(reader, path)) options.warning(*hint);
+  input_file file = in.path.empty() ? input_file(input_file::standard_input, name, path)
+                                    : input_file(in.path, name, path, in.allowed);
+  const reader_maker make_reader = [&](char delimiter) {
+    return csv_reader(name, options.encoding, delimiter, path);
   };
+  // The first block is read whole, also from a pipe that hands over less at
+  // a time: where the file may say or show its delimiter, its start decides.
+  char* const block = buffers.block.data();
+  std::size_t n = 0;
+  bool at_end = false;
+  while (!at_end && n < buffers.block.size()) {
+    const std::size_t got = file.read(block + n, buffers.block.size() - n);
+    n += got;
+    at_end = got == 0;
+  }
+  delimiter_choice choice{options.delimiter.value_or(',')};
+  if (!options.delimiter && options.find_delimiter != delimiter_search::none) {
+    choice = choose_delimiter(std::string_view(block, n), at_end, options.find_delimiter,
+                              make_reader, name, path, options.warning, options.notice);
+  }
+  csv_reader reader = make_reader(choice.delimiter);
+  bool skip_record = choice.skip_first_record;
 
+  // Without a typing option, one branch per field leads to the direct forms
+  // as before the options: a merge of the bench's mixed corpus
+  // (`valgrind --tool=callgrind csvmerge -q -o x.xlsx mixed`) counts 11.18
+  // billion instructions either way; with a number option, 4.6% more.
+  const bool typing_chosen = options.typing.trim || options.typing.plain ||
+                             options.typing.numbers != number_style::field_language;
   auto append_record = [&] {
+    // Copies, which the loop over fields keeps at hand across its calls.
+    const bool by_options = typing_chosen;
+    const field_typing typing = options.typing;
     // The slots of the last record are kept, and with them the storage of
     // their values.
     buffers.fields.resize(reader.field_count());
@@ -248,13 +267,10 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
       place.field = i + 1;
       place.text = reader.field(i);
       converted_field& slot = buffers.fields[i];
-      slot.text = place.text;
-      // A plain integer, or a float in the form the writer would give its
-      // value, goes out as it came in; converting it there and back would
-      // make the same text.
-      slot.direct = direct_form_of(place.text);
-      if (slot.direct != direct_form::none) {
-        slot.value.reset();
+      if (by_options) {
+        if (typing.trim) place.text = trim_blanks(place.text);
+        if (type_by_options(place.text, typing, slot)) continue;
+      } else if (type_direct(place.text, slot)) {
         continue;
       }
       if constexpr (checking) {
@@ -276,21 +292,27 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
     }
   };
 
-  try {
-    for (;;) {
-      std::size_t n = file.read(buffers.block.data(), buffers.block.size());
-      if (n == 0) break;
-      std::string_view input(buffers.block.data(), n);
-      if (hint_pending && reader.read(input)) {
-        give_hint();
-        append_record();
-      }
-      while (reader.read(input)) append_record();
-      progress.read(n);
-    }
-    if (reader.finish()) {
-      if (hint_pending) give_hint();
+  // The "sep=X" line that chose the delimiter is no row.
+  auto take_record = [&] {
+    if (skip_record) {
+      skip_record = false;
+    } else {
       append_record();
+    }
+  };
+
+  try {
+    while (n != 0) {
+      std::string_view input(block, n);
+      while (reader.read(input)) take_record();
+      progress.read(n);
+      n = at_end ? 0 : file.read(block, buffers.block.size());
+    }
+    if (reader.finish()) take_record();
+    if (const std::uint64_t line = reader.unclosed_quote_line(); line != 0 && options.notice) {
+      options.notice(position_message({std::string(name), std::string(path), line, 0, {}},
+                                      "a quoted field opened here runs to the end of the file",
+                                      message_form::command_line));
     }
   } catch (const std::bad_alloc&) {
     // Where memory ran out is worth saying: the file and the line. Anywhere
@@ -388,8 +410,10 @@ std::string run_merge(const merge_request& request) {
   const merge_plan plan = plan_of(request, nullptr);
   check_output_is_no_input(plan.outpath, plan.inputs);
   if (plan.inputs.empty()) throw nothing_to_merge(plan);
-  // Its compressed parts wait beside the workbook-to-be, on the same disk.
-  xlsx::workbook book(path_from_utf8(plan.outpath));
+  // Its compressed parts wait beside the workbook-to-be, on the same disk;
+  // for standard output, in the system's temporary folder.
+  const bool to_standard_output = plan.outpath == standard_output_name;
+  xlsx::workbook book(to_standard_output ? fs::path() : path_from_utf8(plan.outpath));
   progress_report progress(request.options.progress);
   read_inputs<false>(book, plan.inputs, request.options, progress, nullptr);
   // The starting sheet holds the title "Sheet" from the start, so a file
@@ -397,7 +421,11 @@ std::string run_merge(const merge_request& request) {
   // alone.
   book.remove_worksheet("Sheet");
   progress.saving();
-  book.save(path_from_utf8(plan.outpath));
+  if (to_standard_output) {
+    book.save_to_standard_output();
+  } else {
+    book.save(path_from_utf8(plan.outpath));
+  }
   return plan.outpath;
 }
 

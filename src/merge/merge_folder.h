@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "merge/csv_reader.h"
+#include "merge/delimiter_search.h"
+#include "merge/field_typing.h"
 #include "run_error.h"
 
 namespace merge {
@@ -41,13 +43,27 @@ struct merge_options {
   // What the bytes of every file are.
   input_encoding encoding = input_encoding::ascii;
   // The byte between fields (any ASCII byte but the double quote, CR and
-  // LF); none for the comma, and with it the hint below.
+  // LF); none to find it as `find_delimiter` says.
   std::optional<char> delimiter;
+  // Without a delimiter: how each file's is found (delimiter_search.h). The
+  // default is the comma alone.
+  delimiter_search find_delimiter = delimiter_search::none;
   // Told one line of text, without a line end, for each file that looks
-  // separated by something else than the delimiter: its first record holds
-  // no comma but two or more semicolons or tabs, and no delimiter was
-  // chosen. The merge goes on as ever. Empty: no such hints.
+  // separated by something else than the comma, when the search is
+  // sep_line: another candidate splits its first records clearly better.
+  // The merge goes on as ever. Empty: no such hints.
   std::function<void(std::string_view)> warning;
+  // Told one line of text, without a line end, about a file that the merge
+  // read as the rules say, but perhaps not as its writer meant: a quoted
+  // field that no quote closes runs to the end of the file ("PATH:LINE: a
+  // quoted field opened here runs to the end of the file", LINE being the
+  // line of its opening quote); the delimiter that an automatic search
+  // chose. The merge goes on. Empty: no such lines.
+  std::function<void(std::string_view)> notice;
+  // How fields are typed beyond the field language: numbers as a country
+  // writes them, plain typing, trimmed blanks. The defaults type by the
+  // language alone.
+  field_typing typing;
   // A field whose value no cell can hold (a tuple, list, set or dict, a
   // complex number, the ellipsis) is stored as its own text instead of
   // failing the merge. Other failures, a field's included, still fail it.
@@ -67,9 +83,15 @@ struct merge_options {
 // (checked before any file is read), and progress is reported.
 std::string merge_folder(const std::string& csv_files_path, const merge_options& options = {});
 
+// The name of a FILE that stands for standard input, and of the output
+// path that stands for standard output.
+inline constexpr std::string_view standard_input_name = "-";
+inline constexpr std::string_view standard_output_name = "-";
+
 // Merges the files at `files` (UTF-8, as given), in that order, one
 // worksheet each, whatever their names end in: a file named on purpose is
-// read. Each title is the file's name less its extension, as for the
+// read, a named pipe or a device too; standard_input_name reads standard
+// input, into a worksheet titled "stdin" (and named so in messages). Each title is the file's name less its extension, as for the
 // entries of a folder. Saves to options.output_path, or as
 // "<YYYY-MM-DD HHMM>.xlsx" in the folder of the first file (the part of its
 // path up to the last separator, as given). Otherwise as merge_folder.

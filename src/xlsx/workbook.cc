@@ -18,6 +18,7 @@
 #include "zip/deflate_worker.h"
 #include "zip/output_file.h"
 #include "zip/spill_file.h"
+#include "zip/standard_output.h"
 #include "zip/target_folder.h"
 #include "zip/zip_writer.h"
 
@@ -67,7 +68,52 @@ struct workbook::impl {
   worksheet* starting = nullptr;
 
   ~impl() { worker.reset(); }
+
+  // Refuses a save before anything is made for it: of a workbook that is
+  // only checked, or that has no worksheets (`target` names where it was
+  // to go).
+  void check_savable(std::string_view target) const;
+  // Writes the package into `out`: the parts in order, then the zip's
+  // directory.
+  void write_package(package::byte_sink& out);
 };
+
+void workbook::impl::check_savable(std::string_view target) const {
+  if (spill.keeps_nothing()) {
+    throw std::logic_error("a workbook that is only checked is never saved");
+  }
+  if (sheets.empty()) {
+    throw run_error("cannot save a workbook without worksheets: " + std::string(target));
+  }
+}
+
+void workbook::impl::write_package(package::byte_sink& out) {
+  // Any sheet may have been written last.
+  for (const auto& sheet : sheets) sheet->suspend();
+  strings.suspend();
+  worker->wait_idle();
+  const bool shared = strings.count() != 0;
+
+  std::vector<std::string_view> titles;
+  titles.reserve(sheets.size());
+  for (const auto& sheet : sheets) titles.push_back(sheet->title());
+
+  package::zip_writer zip(out);
+  std::string storage;
+  const auto add_whole = [&](std::string_view name, const std::string& xml) {
+    zip.add_entry(name, package::deflate_whole(xml, storage));
+  };
+  add_whole("[Content_Types].xml", content_types_xml(sheets.size(), shared));
+  add_whole("_rels/.rels", package_rels_xml());
+  add_whole("xl/workbook.xml", workbook_xml(titles));
+  add_whole("xl/_rels/workbook.xml.rels", workbook_rels_xml(sheets.size(), shared));
+  add_whole("xl/styles.xml", styles_xml());
+  if (shared) zip.add_entry("xl/sharedStrings.xml", strings.part_data(storage));
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    zip.add_entry(worksheet_part_name(i + 1), sheets[i]->part_data(storage));
+  }
+  zip.finish();
+}
 
 const std::string& sheet_writer::title() const { return sheet_->title(); }
 status sheet_writer::begin_row() { return sheet_->begin_row(); }
@@ -138,23 +184,7 @@ void workbook::remove_worksheet(std::string_view title) {
 }
 
 void workbook::save(const std::filesystem::path& path) {
-  if (impl_->spill.keeps_nothing()) {
-    throw std::logic_error("a workbook that is only checked is never saved");
-  }
-  auto& sheets = impl_->sheets;
-  if (sheets.empty()) {
-    throw run_error("cannot save a workbook without worksheets: " + printable(path.string()));
-  }
-  // Any sheet may have been written last.
-  for (const auto& sheet : sheets) sheet->suspend();
-  impl_->strings.suspend();
-  impl_->worker->wait_idle();
-  const bool shared = impl_->strings.count() != 0;
-
-  std::vector<std::string_view> titles;
-  titles.reserve(sheets.size());
-  for (const auto& sheet : sheets) titles.push_back(sheet->title());
-
+  impl_->check_savable(printable(path.string()));
   // The target's folder as it was opened before the merge; another path's
   // as it is now.
   std::unique_ptr<package::target_folder> other;
@@ -164,22 +194,15 @@ void workbook::save(const std::filesystem::path& path) {
     folder = other.get();
   }
   package::output_file file(*folder);
-  package::zip_writer zip(file);
-  std::string storage;
-  const auto add_whole = [&](std::string_view name, const std::string& xml) {
-    zip.add_entry(name, package::deflate_whole(xml, storage));
-  };
-  add_whole("[Content_Types].xml", content_types_xml(sheets.size(), shared));
-  add_whole("_rels/.rels", package_rels_xml());
-  add_whole("xl/workbook.xml", workbook_xml(titles));
-  add_whole("xl/_rels/workbook.xml.rels", workbook_rels_xml(sheets.size(), shared));
-  add_whole("xl/styles.xml", styles_xml());
-  if (shared) zip.add_entry("xl/sharedStrings.xml", impl_->strings.part_data(storage));
-  for (std::size_t i = 0; i < sheets.size(); ++i) {
-    zip.add_entry(worksheet_part_name(i + 1), sheets[i]->part_data(storage));
-  }
-  zip.finish();
+  impl_->write_package(file);
   file.commit();
+}
+
+void workbook::save_to_standard_output() {
+  impl_->check_savable("standard output");
+  package::standard_output out;
+  impl_->write_package(out);
+  out.finish();
 }
 
 void remove_pending_temporary_file() noexcept { package::remove_pending_temporary_file(); }

@@ -107,6 +107,12 @@ class workbook {
   // file at `path` is untouched.
   void save(const std::filesystem::path& path);
 
+  // Writes the same package to standard output instead, as it is made; for
+  // a pipe or a redirection. Throws run_error as save() does, and for a
+  // failed write ("cannot write the workbook to standard output: REASON"),
+  // when part of the package may have gone out already.
+  void save_to_standard_output();
+
  private:
   struct impl;
   std::unique_ptr<impl> impl_;

@@ -37,6 +37,19 @@ std::string dump(const app::command& c) {
     case merge::input_encoding::latin_1: text += " latin-1"; break;
   }
   if (c.options.delimiter) text += " delimiter=" + testing::PrintToString(*c.options.delimiter);
+  // A merge of the command line honours a sep= line unless told otherwise.
+  switch (c.options.find_delimiter) {
+    case merge::delimiter_search::none: text += " commas-only"; break;
+    case merge::delimiter_search::sep_line: break;
+    case merge::delimiter_search::automatic: text += " delimiter=auto"; break;
+  }
+  switch (c.options.typing.numbers) {
+    case merge::number_style::field_language: break;
+    case merge::number_style::decimal_comma: text += " decimal-comma"; break;
+    case merge::number_style::thousands_comma: text += " thousands-comma"; break;
+  }
+  if (c.options.typing.plain) text += " plain";
+  if (c.options.typing.trim) text += " trim";
   if (c.check) text += " check";
   if (c.options.keep_text) text += " keep-text";
   return text;
@@ -65,6 +78,8 @@ const parse_case posix_cases[] = {
     {{"-q", "--", "--help"}, "merge --help quiet"},
     {{"--", "-o", "x"}, "merge -o x"},
     {{"-"}, "merge -"},
+    {{"-", "a", "-"}, "usage: '-' (standard input) can be given once only: a second read finds it empty"},
+    {{"-o", "-", "-"}, "merge - output=-"},
     {{"/?"}, "merge /?"},  // a folder like any other outside Windows
     {{"-h"}, "help"},
     {{"--help"}, "help"},
@@ -114,28 +129,43 @@ const parse_case posix_cases[] = {
     {{"--delimiter", ",", "dir"}, "merge dir delimiter=',' (44, 0x2C)"},
     {{"--delimiter", "-", "dir"}, "merge dir delimiter='-' (45, 0x2D)"},  // a value, not an option
     {{"--delimiter", "\"", "dir"},
-     "usage: option '--delimiter' takes 'tab' or one ASCII character but the double quote, CR and LF, "
+     "usage: option '--delimiter' takes 'auto', 'tab' or one ASCII character but the double quote, CR and LF, "
      "not '\"'"},
     {{"--delimiter", "\r", "dir"},
-     "usage: option '--delimiter' takes 'tab' or one ASCII character but the double quote, CR and LF, "
+     "usage: option '--delimiter' takes 'auto', 'tab' or one ASCII character but the double quote, CR and LF, "
      "not '\\r'"},
     {{"--delimiter", "\n", "dir"},
-     "usage: option '--delimiter' takes 'tab' or one ASCII character but the double quote, CR and LF, "
+     "usage: option '--delimiter' takes 'auto', 'tab' or one ASCII character but the double quote, CR and LF, "
      "not '\\n'"},
     {{"--delimiter", ";;", "dir"},
-     "usage: option '--delimiter' takes 'tab' or one ASCII character but the double quote, CR and LF, "
+     "usage: option '--delimiter' takes 'auto', 'tab' or one ASCII character but the double quote, CR and LF, "
      "not ';;'"},
     {{"--delimiter", "\xC2\xA7", "dir"},  // one character, but not ASCII
-     "usage: option '--delimiter' takes 'tab' or one ASCII character but the double quote, CR and LF, "
+     "usage: option '--delimiter' takes 'auto', 'tab' or one ASCII character but the double quote, CR and LF, "
      "not '\xC2\xA7'"},
     {{"--delimiter", "\xA7", "dir"},
-     "usage: option '--delimiter' takes 'tab' or one ASCII character but the double quote, CR and LF, "
+     "usage: option '--delimiter' takes 'auto', 'tab' or one ASCII character but the double quote, CR and LF, "
      "not '\\xA7'"},
+    {{"--delimiter", "auto", "dir"}, "merge dir delimiter=auto"},
+    {{"--delimiter", ";", "--delimiter=auto", "dir"}, "merge dir delimiter=auto"},  // the last one counts
+    {{"--delimiter=auto", "--delimiter", ";", "dir"}, "merge dir delimiter=';' (59, 0x3B)"},
+    {{"--delimiter", "AUTO", "dir"},
+     "usage: option '--delimiter' takes 'auto', 'tab' or one ASCII character but the double quote, CR and "
+     "LF, not 'AUTO'"},
     {{"dir", "--delimiter"}, "usage: option '--delimiter' needs a CHAR"},
     {{"--delimiter=", "dir"}, "usage: option '--delimiter' needs a CHAR"},
     {{"--check", "dir"}, "merge dir check"},
     {{"dir", "--keep-text", "-q"}, "merge dir quiet keep-text"},
     {{"--keep-text", "--check", "-o", "x", "dir"}, "merge dir output=x check keep-text"},
+    // Typing: one style of numbers, plain typing and trimming beside it.
+    {{"--decimal-comma", "dir"}, "merge dir decimal-comma"},
+    {{"--thousands-comma", "--plain", "dir", "--trim"}, "merge dir thousands-comma plain trim"},
+    {{"--plain", "--keep-text", "dir"}, "merge dir plain keep-text"},
+    {{"--decimal-comma", "--decimal-comma", "dir"}, "merge dir decimal-comma"},
+    {{"--decimal-comma", "--thousands-comma", "dir"},
+     "usage: option '--thousands-comma' cannot be combined with '--decimal-comma': 1,234 is a number "
+     "in either, but not the same one"},
+    {{"--plain=1", "dir"}, "usage: option '--plain' takes no value"},
     {{"--check=1", "dir"}, "usage: option '--check' takes no value"},
     {{"--keep-text=yes", "dir"}, "usage: option '--keep-text' takes no value"},
     {{"--keep", "dir"}, "usage: unknown option '--keep'"},
@@ -296,6 +326,7 @@ TEST(CommandLine, WarningsAreLinesOnStandardError) {
       [&](const merge::merge_request& request, bool) {
         merges.push_back(request.folder);
         request.options.warning("a.csv: first");
+        request.options.notice("a.csv:3: noticed");
         request.options.warning("b.csv: second");
         return std::string("dir/x.xlsx");
       },
@@ -309,7 +340,8 @@ TEST(CommandLine, WarningsAreLinesOnStandardError) {
                                       [&](std::string_view t) { err += t; });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, "dir/x.xlsx\n");
-  EXPECT_EQ(err, "csvmerge: warning: a.csv: first\ncsvmerge: warning: b.csv: second\n");
+  EXPECT_EQ(err, "csvmerge: warning: a.csv: first\ncsvmerge: a.csv:3: noticed\n"
+                 "csvmerge: warning: b.csv: second\n");
   EXPECT_EQ(merges, (std::vector<std::string>{"dir"}));
 }
 

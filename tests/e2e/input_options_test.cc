@@ -1,7 +1,7 @@
 // The options that say how the files are written, through the built tool:
-// --encoding and --delimiter, and the hint for a file that looks separated
-// by semicolons or tabs. The dialogue reads ASCII with commas and gives no
-// hint.
+// --encoding and --delimiter, and the hint for a file whose first records
+// look separated by semicolons, tabs or bars. The dialogue reads ASCII with
+// commas and gives no hint.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -125,7 +125,8 @@ TEST(InputOptions, WrongValuesAreUsageErrors) {
   scratch_folder dir("input-usage");
   dir.write("d/a.csv", "1\n");
   const std::string delimiters =
-      "option '--delimiter' takes 'tab' or one ASCII character but the double quote, CR and LF, not ";
+      "option '--delimiter' takes 'auto', 'tab' or one ASCII character but the double quote, CR and LF, "
+      "not ";
   const struct {
     std::vector<std::string> arguments;
     std::string problem;
@@ -152,27 +153,36 @@ TEST(InputOptions, WrongValuesAreUsageErrors) {
 
 TEST(InputOptions, HintForFilesSeparatedOtherwise) {
   const std::string semicolons =
-      " semicolons; for semicolon-separated files use --delimiter ';'\n";
+      "csvmerge: warning: d/a\\tb.csv: semicolons split the first records better than commas; for "
+      "semicolon-separated files use --delimiter ';'\n";
+  std::string late_semicolons;  // a 21st record is not looked at
+  for (int i = 0; i < 20; ++i) late_semicolons += "x\n\n";
   const struct {
     std::vector<std::string> options;
     std::string file;
     std::string err;  // the whole standard error
   } cases[] = {
-      {{}, "a;b;c\n1;2;3\n",
-       "csvmerge: warning: d/a\\tb.csv: the first record holds no comma but 2" + semicolons},
-      {{}, "\"name\";\"age\";\"city\";\"zip\"\n",
-       "csvmerge: warning: d/a\\tb.csv: the first record holds no comma but 3" + semicolons},
+      {{}, "a;b;c\n1;2;3\n", semicolons},
+      {{}, "\"name\";\"age\";\"city\";\"zip\"\n", semicolons},
       {{}, "a\tb\tc\td\n",
-       "csvmerge: warning: d/a\\tb.csv: the first record holds no comma but 3 tabs; for tab-separated "
-       "files use --delimiter tab\n"},
-      {{"--encoding", "utf-8"}, "\xEF\xBB\xBF" "\xC3\xA9;b;c",
-       "csvmerge: warning: d/a\\tb.csv: the first record holds no comma but 2" + semicolons},
-      // No hint: a comma in the first record, one semicolon, a chosen
-      // delimiter, semicolons only later, an empty first line.
+       "csvmerge: warning: d/a\\tb.csv: tabs split the first records better than commas; for "
+       "tab-separated files use --delimiter tab\n"},
+      {{}, "a|b\n1|2\n",
+       "csvmerge: warning: d/a\\tb.csv: bars split the first records better than commas; for "
+       "bar-separated files use --delimiter '|'\n"},
+      {{"--encoding", "utf-8"}, "\xEF\xBB\xBF" "\xC3\xA9;b;c", semicolons},
+      // The first 20 records count, not the first alone: a title or an
+      // account line above the table, blank lines, records that disagree.
+      {{}, "x\n1;2;3\n", semicolons},
+      {{}, "\n1;2;3\n", semicolons},
+      {{}, "a;b\n1;2;3\n", semicolons},
+      {{}, "Account 12, 345\nStatement\nDate;Text;Amount\n1.1.;Rent, May;-500,00\n2.1.;Tea;-3,50\n",
+       semicolons},
+      // No hint: commas split as well (a tie) or better, a chosen
+      // delimiter, semicolons only after the first 20 records.
       {{}, "a,b;c;d\n", ""},
-      {{}, "a;b\n1;2;3\n", ""},
-      {{}, "x\n1;2;3\n", ""},
-      {{}, "\n1;2;3\n", ""},
+      {{}, "id,tags\n1,\"a;b\"\n2,\"c;d\"\n", ""},
+      {{}, late_semicolons + "1;2;3\n", ""},
       {{"--delimiter", ";"}, "a;b;c\n", ""},
       {{"--delimiter", ","}, "a;b;c\n", ""},
   };
@@ -196,12 +206,12 @@ TEST(InputOptions, OneHintPerFileAndNoneInTheDialogue) {
   const auto run = merge_into_out(dir, {});
   EXPECT_EQ(run.exit_status, 0);
   // Listing order is the file system's; each hinting file has one line.
-  EXPECT_NE(run.err.find("csvmerge: warning: d/a.csv: the first record holds no comma but 2 semicolons; "
-                         "for semicolon-separated files use --delimiter ';'\n"),
+  EXPECT_NE(run.err.find("csvmerge: warning: d/a.csv: semicolons split the first records better than "
+                         "commas; for semicolon-separated files use --delimiter ';'\n"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("csvmerge: warning: d/c.csv: the first record holds no comma but 2 tabs; "
-                         "for tab-separated files use --delimiter tab\n"),
+  EXPECT_NE(run.err.find("csvmerge: warning: d/c.csv: tabs split the first records better than "
+                         "commas; for tab-separated files use --delimiter tab\n"),
             std::string::npos)
       << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -240,6 +241,45 @@ TEST(CsvReader, RecordLines) {
       SCOPED_TRACE(testing::Message() << "input " << testing::PrintToString(c.input)
                                       << ", block " << block);
       EXPECT_EQ(read_all(c.input, block, true), c.records);
+    }
+  }
+}
+
+TEST(CsvReader, UnclosedQuoteLine) {
+  // The line of the quote that opened a field the input ended in; 0 when
+  // every quoted field was closed, also by the very last byte.
+  const struct {
+    std::string input;
+    std::uint64_t line;
+  } cases[] = {
+      {"a,\"b", 1},
+      {"\"", 1},
+      {"a\nb\n\"x,y\nz\n", 3},
+      {"\"a\"\n\"b\r\n\r\nc", 2},
+      {"\"a\r", 1},
+      {"\"x\ny\",\"\n", 2},  // the second field opens on line 2
+      {"\"a\"\"", 1},        // a doubled quote keeps the field open
+      {"", 0},
+      {"a\"b", 0},            // a quote inside a field is ordinary
+      {"\"a\"", 0},
+      {"\"a\"\"\"", 0},
+      {"\"a\nb\"\nc", 0},
+      {"\"a\"x", 0},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t block : block_sizes) {
+      SCOPED_TRACE(testing::Message() << "input " << testing::PrintToString(c.input)
+                                      << ", block " << block);
+      merge::csv_reader reader("t.csv");
+      const std::size_t size = block == 0 ? c.input.size() + 1 : block;
+      for (std::size_t at = 0; at < c.input.size(); at += size) {
+        const std::string piece = c.input.substr(at, size);
+        std::string_view rest(piece);
+        while (reader.read(rest)) {
+        }
+      }
+      reader.finish();
+      EXPECT_EQ(reader.unclosed_quote_line(), c.line);
     }
   }
 }

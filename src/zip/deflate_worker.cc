@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "run_error.h"
+#include "zip/processors.h"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -13,8 +14,7 @@
 namespace package {
 
 std::size_t deflate_worker::default_threads() {
-  const unsigned processors = std::thread::hardware_concurrency();
-  return std::clamp<std::size_t>(processors > 1 ? processors - 1 : 1, 1, max_threads);
+  return std::min(usable_processors() - 1, max_threads);
 }
 
 deflate_worker::deflate_worker(std::size_t threads) {
@@ -26,10 +26,8 @@ deflate_worker::deflate_worker(std::size_t threads) {
   pthread_sigmask(SIG_SETMASK, &all, &old);
 #endif
   try {
-    threads_.reserve(std::max<std::size_t>(threads, 1));
-    do {
-      threads_.emplace_back([this] { run(); });
-    } while (threads_.size() < threads);
+    threads_.reserve(threads);
+    while (threads_.size() < threads) threads_.emplace_back([this] { run(); });
   } catch (const std::system_error& e) {
 #ifndef _WIN32
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
@@ -63,7 +61,7 @@ void deflate_worker::rethrow_failure() {
 void deflate_worker::submit(std::function<void()> job) {
   std::unique_lock lock(mutex_);
   rethrow_failure();
-  if (jobs_.size() >= max_queued) {
+  if (jobs_.size() >= max_queued || threads_.empty()) {
     lock.unlock();
     job();
     return;

@@ -29,11 +29,13 @@ class deflate_worker {
   // thread more holds pieces and codecs of its own in memory.
   static constexpr std::size_t max_threads = 3;
 
-  // One thread per processor beyond the caller's, from one to max_threads.
+  // One thread per processor that this process may use beyond the
+  // caller's (usable_processors()), at most max_threads; none on one
+  // processor.
   static std::size_t default_threads();
 
-  // Starts `threads` threads (at least one). Throws run_error when the
-  // system cannot start one.
+  // Starts `threads` threads; with none, every job runs on the caller, in
+  // submit(). Throws run_error when the system cannot start one.
   explicit deflate_worker(std::size_t threads = default_threads());
   // Drops the jobs not yet started and joins the threads.
   ~deflate_worker();

@@ -10,12 +10,12 @@ cd "$(dirname "$0")/.."
 case "${1:-}" in
   deb)
     # dpkg-shlibdeps (in dpkg-dev) and file find the libraries the package
-    # needs. The codecs' development packages are installed too, and both
-    # codecs required: a build takes them where it finds them, and the
-    # package's speed and dependencies must not hang on what this machine
-    # happened to have.
+    # needs. The codec's development package is installed too, and the codec
+    # required: a build takes it where it finds it, and the package's bytes,
+    # speed and dependencies must not hang on what this machine happened to
+    # have.
     bash scripts/install-packages.sh g++ cmake make zlib1g-dev unicode-data dpkg-dev file \
-      libisal-dev libdeflate-dev
+      libdeflate-dev
     cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCSVMERGE_TESTS=OFF \
       -DCSVMERGE_DEFLATE=ISAL >/dev/null
     if ! grep -q '^LIBDEFLATE_LIBRARY:FILEPATH=/' build-package/CMakeCache.txt; then

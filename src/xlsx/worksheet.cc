@@ -89,7 +89,16 @@ std::size_t column_letters(std::uint32_t column, char* out) {
 
 worksheet::worksheet(std::string title, std::string key, shared_strings& strings,
                      package::deflate_worker& worker, package::spill_file& spill)
-    : title_(std::move(title)), key_(std::move(key)), strings_(strings), stream_(worker, spill) {}
+    : title_(std::move(title)),
+      key_(std::move(key)),
+      strings_(strings),
+      stream_(worker, spill, [this](std::size_t size) { return kind_of_piece(size); }) {}
+
+package::piece_kind worksheet::kind_of_piece(std::size_t size) {
+  const bool text_rich = inline_text_ * text_rich_share >= size;
+  inline_text_ = 0;
+  return text_rich ? package::piece_kind::text_rich_sheet : package::piece_kind::sheet;
+}
 
 void worksheet::end_measuring() {
   std::string head(sheet_head);
@@ -314,7 +323,7 @@ status worksheet::add_text(std::string_view utf8) {
   } else {
     open_cell(out, inline_attributes, "><is>");
     append_t_element(out, utf8, scan);
-    stream_.note_text(utf8.size());
+    inline_text_ += utf8.size();
     out += "</is></c>";
   }
   if (measuring_) {

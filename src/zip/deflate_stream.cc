@@ -1,6 +1,8 @@
 #include "zip/deflate_stream.h"
 
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "run_error.h"
 
@@ -8,34 +10,44 @@ namespace package {
 
 namespace {
 
-// Each thread that compresses pieces keeps one deflater of each codec,
-// reused for every piece.
+// Each thread that compresses pieces keeps one deflater of each codec it
+// has used, reused for every later piece: a few at most, one per kind.
 deflater& thread_deflater(deflate_codec codec) {
-  thread_local std::unique_ptr<deflater> deflaters[codec_count];
-  std::unique_ptr<deflater>& d = deflaters[static_cast<int>(codec)];
-  if (!d) d = make_deflater(codec);
-  return *d;
+  thread_local std::vector<std::pair<deflate_codec, std::unique_ptr<deflater>>> deflaters;
+  for (auto& [c, d] : deflaters) {
+    if (c == codec) return *d;
+  }
+  std::unique_ptr<deflater> made = make_deflater(codec);
+  return *deflaters.emplace_back(codec, std::move(made)).second;
+}
+
+// Calls use(deflater, output) with a deflater of `codec` and its output for
+// `data`. A large compressor is not kept by every thread: one of each
+// serves them all in turn, so that memory does not grow with the threads.
+template <typename Use>
+void compress_with(deflate_codec codec, std::string_view data, bool last, Use use) {
+  if (!large_compressor(codec)) {
+    use(thread_deflater(codec).compress(data, last));
+    return;
+  }
+  static std::mutex mutex;
+  static std::vector<std::pair<deflate_codec, std::unique_ptr<deflater>>> shared;
+  std::lock_guard lock(mutex);
+  deflater* d = nullptr;
+  for (auto& [c, made] : shared) {
+    if (c == codec) d = made.get();
+  }
+  if (d == nullptr) d = shared.emplace_back(codec, make_deflater(codec)).second.get();
+  use(d->compress(data, last));  // the output is used before another thread may compress
 }
 
 }  // namespace
 
-deflate_stream::deflate_stream(deflate_worker& worker, spill_file& spill, deflate_codec codec,
-                               std::size_t thorough_every)
-    : worker_(worker), spill_(spill), codec_(codec), thorough_every_(thorough_every) {
-  // Fails here rather than on the worker.
-  if (!codec_available(codec)) {
-    throw run_error(std::string("this build cannot compress with ") + codec_name(codec));
-  }
-}
+deflate_stream::deflate_stream(deflate_worker& worker, spill_file& spill, kind_of_piece kind_of)
+    : worker_(worker), spill_(spill), kind_of_(std::move(kind_of)) {}
 
-deflate_codec deflate_stream::piece_codec(std::size_t index, std::size_t size) const {
-  if (thorough_every_ == 0) return codec_;
-  if (text_bytes_ * prose_share >= size) return text_codec();
-  if (text_bytes_ * text_share >= size || index % thorough_every_ == thorough_every_ - 1) {
-    return thorough_codec();
-  }
-  return codec_;
-}
+deflate_stream::deflate_stream(deflate_worker& worker, spill_file& spill, piece_kind kind)
+    : deflate_stream(worker, spill, [kind](std::size_t) { return kind; }) {}
 
 deflate_stream::~deflate_stream() = default;
 
@@ -47,17 +59,17 @@ void deflate_stream::compress() {
 }
 
 void deflate_stream::submit(std::string data) {
-  const deflate_codec codec = piece_codec(pieces_.size(), data.size());
-  text_bytes_ = 0;  // the next piece counts its own
+  const deflate_codec codec = codec_for(kind_of_(data.size()));
   if (spill_.keeps_nothing()) {
     worker_.give_back(std::move(data));
     return;
   }
   piece& p = pieces_.emplace_back();
   worker_.submit([this, &p, codec, data = std::move(data)]() mutable {
-    const std::string_view out = thread_deflater(codec).compress(data, false);
-    p.offset = spill_.append(out);
-    p.size = out.size();
+    compress_with(codec, data, false, [&](std::string_view out) {
+      p.offset = spill_.append(out);
+      p.size = out.size();
+    });
     p.crc32 = crc32_of(data);
     p.raw_size = data.size();
     worker_.give_back(std::move(data));
@@ -71,7 +83,8 @@ void deflate_stream::suspend() {
 
 zip_entry_data deflate_stream::finished_with(std::string_view tail,
                                              std::string& tail_storage) const {
-  tail_storage = thread_deflater(codec_).compress(tail, true);
+  compress_with(codec_for(piece_kind::small_part), tail, true,
+                [&](std::string_view out) { tail_storage = out; });
   zip_entry_data d;
   d.spill = &spill_;
   for (const piece& p : pieces_) {
@@ -92,8 +105,8 @@ zip_entry_data deflate_stream::finished_with(std::string_view tail,
   return d;
 }
 
-zip_entry_data deflate_whole(std::string_view data, std::string& storage, deflate_codec codec) {
-  storage = thread_deflater(codec).compress(data, true);
+zip_entry_data deflate_whole(std::string_view data, std::string& storage, piece_kind kind) {
+  compress_with(codec_for(kind), data, true, [&](std::string_view out) { storage = out; });
   zip_entry_data d;
   d.crc32 = crc32_of(data);
   d.size = data.size();

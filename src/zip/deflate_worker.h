@@ -22,12 +22,14 @@ class deflate_worker {
   // on the calling thread, which bounds the XML held in flight.
   static constexpr std::size_t max_queued = 4;
 
-  // The most threads a worker starts. Compression is most of a merge's
-  // work: of the 1.4 s of CPU time that the bench's "mixed" corpus takes,
-  // making the XML on one thread is 0.35 s (a check, which compresses
-  // nothing) and compressing it the rest, about three times as much. Each
-  // thread more holds pieces and codecs of its own in memory.
-  static constexpr std::size_t max_threads = 3;
+  // The most threads a worker starts, bounded by memory: each one holds a
+  // piece in flight, its compressed output and compressors of its own,
+  // about memory_per_thread, and together they stay within
+  // thread_memory_budget, so that a merge's peak stays under 64 MiB however
+  // many processors the machine has (bench/RESULTS.md).
+  static constexpr std::size_t memory_per_thread = 3 << 20;
+  static constexpr std::size_t thread_memory_budget = 24 << 20;
+  static constexpr std::size_t max_threads = thread_memory_budget / memory_per_thread;
 
   // One thread per processor that this process may use beyond the
   // caller's (usable_processors()), at most max_threads; none on one

@@ -109,10 +109,6 @@ std::string codec_name(deflate_codec codec) {
   return std::string(library) + " " + std::to_string(codec.level);
 }
 
-bool large_compressor(deflate_codec codec) {
-  return codec.library == deflate_library::libdeflate && codec.level >= 10;
-}
-
 std::unique_ptr<deflater> make_deflater(deflate_codec codec) {
   if (!codec_available(codec)) throw run_error("this build cannot compress with " + codec_name(codec));
   switch (codec.library) {

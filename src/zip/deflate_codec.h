@@ -28,9 +28,6 @@ struct deflate_codec {
 bool codec_available(deflate_codec codec);
 // "zlib 6", "libdeflate 12"
 std::string codec_name(deflate_codec codec);
-// Whether the codec's compressor is large: libdeflate's levels from 10 on
-// search with about 9 MB of state, where the others hold under 1 MB.
-bool large_compressor(deflate_codec codec);
 
 // One thread's compressor, reused for piece after piece.
 class deflater {

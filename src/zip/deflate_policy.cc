@@ -15,8 +15,8 @@ struct policy_row {
 };
 constexpr policy_row policy[] = {
     {piece_kind::sheet, 6, 6},
-    {piece_kind::text_rich_sheet, 7, 7},
-    {piece_kind::shared_strings, 10, 9},
+    {piece_kind::text_rich_sheet, 9, 7},
+    {piece_kind::shared_strings, 9, 9},
     {piece_kind::small_part, 6, 6},
 };
 static_assert(std::size(policy) == piece_kind_count);

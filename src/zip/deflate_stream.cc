@@ -1,6 +1,5 @@
 #include "zip/deflate_stream.h"
 
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -19,26 +18,6 @@ deflater& thread_deflater(deflate_codec codec) {
   }
   std::unique_ptr<deflater> made = make_deflater(codec);
   return *deflaters.emplace_back(codec, std::move(made)).second;
-}
-
-// Calls use(deflater, output) with a deflater of `codec` and its output for
-// `data`. A large compressor is not kept by every thread: one of each
-// serves them all in turn, so that memory does not grow with the threads.
-template <typename Use>
-void compress_with(deflate_codec codec, std::string_view data, bool last, Use use) {
-  if (!large_compressor(codec)) {
-    use(thread_deflater(codec).compress(data, last));
-    return;
-  }
-  static std::mutex mutex;
-  static std::vector<std::pair<deflate_codec, std::unique_ptr<deflater>>> shared;
-  std::lock_guard lock(mutex);
-  deflater* d = nullptr;
-  for (auto& [c, made] : shared) {
-    if (c == codec) d = made.get();
-  }
-  if (d == nullptr) d = shared.emplace_back(codec, make_deflater(codec)).second.get();
-  use(d->compress(data, last));  // the output is used before another thread may compress
 }
 
 }  // namespace
@@ -66,10 +45,9 @@ void deflate_stream::submit(std::string data) {
   }
   piece& p = pieces_.emplace_back();
   worker_.submit([this, &p, codec, data = std::move(data)]() mutable {
-    compress_with(codec, data, false, [&](std::string_view out) {
-      p.offset = spill_.append(out);
-      p.size = out.size();
-    });
+    const std::string_view out = thread_deflater(codec).compress(data, false);
+    p.offset = spill_.append(out);
+    p.size = out.size();
     p.crc32 = crc32_of(data);
     p.raw_size = data.size();
     worker_.give_back(std::move(data));
@@ -83,8 +61,7 @@ void deflate_stream::suspend() {
 
 zip_entry_data deflate_stream::finished_with(std::string_view tail,
                                              std::string& tail_storage) const {
-  compress_with(codec_for(piece_kind::small_part), tail, true,
-                [&](std::string_view out) { tail_storage = out; });
+  tail_storage = thread_deflater(codec_for(piece_kind::small_part)).compress(tail, true);
   zip_entry_data d;
   d.spill = &spill_;
   for (const piece& p : pieces_) {
@@ -106,7 +83,7 @@ zip_entry_data deflate_stream::finished_with(std::string_view tail,
 }
 
 zip_entry_data deflate_whole(std::string_view data, std::string& storage, piece_kind kind) {
-  compress_with(codec_for(kind), data, true, [&](std::string_view out) { storage = out; });
+  storage = thread_deflater(codec_for(kind)).compress(data, true);
   zip_entry_data d;
   d.crc32 = crc32_of(data);
   d.size = data.size();

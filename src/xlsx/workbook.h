@@ -8,8 +8,10 @@
 // a process killed at any moment before save(), leaves no trace.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,7 +65,11 @@ class workbook {
   // parts wait in the folder of `target`, the path it is meant to be saved
   // to (in the system's temporary folder when `target` is empty). Throws
   // run_error "cannot save TARGET: reason" when no file can be made there.
-  explicit workbook(const std::filesystem::path& target = {});
+  // `compressing_threads` start beside the caller's (by default one per
+  // processor that the process may use beyond the first); the workbook's
+  // bytes are the same with any number.
+  explicit workbook(const std::filesystem::path& target = {},
+                    std::optional<std::size_t> compressing_threads = std::nullopt);
   // A workbook that is only checked: its cells are taken or refused as in
   // any other, but nothing is compressed or kept, no file is made, and it
   // cannot be saved.

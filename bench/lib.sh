@@ -178,6 +178,11 @@ bench_fixed3() {
   awk -v v="$1" 'BEGIN { if (v == "-") print "-"; else printf "%.3f\n", v }'
 }
 
+# Prints a number with four decimals; "-" stays "-".
+bench_fixed4() {
+  awk -v v="$1" 'BEGIN { if (v == "-") print "-"; else printf "%.4f\n", v }'
+}
+
 # bench_ratio A B [DECIMALS]: prints A / B with two decimals or as many as
 # given, or "-" when B is zero.
 bench_ratio() {

@@ -203,7 +203,7 @@ for name in "${selected[@]}"; do
       "$(bench_median "${zlib_s[@]}")" "$(bench_fixed2 "$(bench_median "${rz_s[@]}")")" \
       "$(mb "$(bench_median "${zlib_b[@]}")" 1e6)" "$(bench_fixed3 "$(bench_median "${rz_b[@]}")")")
   fi
-  rows+=("$(printf '| %-14s | %8s | %3s | %7.2f | %7.2f | %6s | %6.2f | %6.2f | %7s | %7s | %5s | %7s | %7s | %5s |%s' \
+  rows+=("$(printf '| %-14s | %8s | %3s | %7.2f | %7.2f | %6s | %6.2f | %6.2f | %7s | %7s | %5s | %7s | %7s | %6s |%s' \
     "$name" "$input_mb" "$threads" \
     "$(bench_median "${ours_s[@]}")" "$(bench_median "${ref_s[@]}")" \
     "$(bench_fixed2 "$(bench_ratio 1 "$(bench_median "${r_s[@]}")")")" \
@@ -211,18 +211,19 @@ for name in "${selected[@]}"; do
     "$(mb "$(bench_median "${ours_kb[@]}")" 1024)" "$(mb "$(bench_median "${ref_kb[@]}")" 1024)" \
     "$(bench_fixed2 "$(bench_median "${r_kb[@]}")")" \
     "$(mb "$(bench_median "${ours_b[@]}")" 1e6)" "$(mb "$(bench_median "${ref_b[@]}")" 1e6)" \
-    "$(bench_fixed3 "$(bench_median "${r_b[@]}")")" "$zlib_columns")")
+    "$(bench_fixed4 "$(bench_median "${r_b[@]}")")" "$zlib_columns")")
   verdict=""
-  check output "$(bench_fixed3 "$(bench_median "${r_b[@]}")")" "$(output_target "$name")"
+  # Four decimals, so that no ratio just above its limit reads as met.
+  check output "$(bench_fixed4 "$(bench_median "${r_b[@]}")")" "$(output_target "$name")"
   time_limit=$(time_target "$name")
   if [ "$time_limit" != - ]; then
-    check time "$(bench_fixed3 "$(bench_median "${r_s[@]}")")" "$time_limit"
+    check time "$(bench_fixed4 "$(bench_median "${r_s[@]}")")" "$time_limit"
   fi
   check peak "$(mb "$(bench_median "${ours_kb[@]}")" 1024)" "$peak_target_mib" " MiB"
   same_bytes_check "two runs" "$kept.tool.1.xlsx" "$kept.tool.2.xlsx"
   for cpus in "${thread_runs[@]}"; do
     n=$(awk -F, '{ print NF }' <<<"$cpus")
-    same_bytes_check "$((n - 1)) compressing threads (taskset -c $cpus)" "$kept.tool.1.xlsx" \
+    same_bytes_check "on $n processor$([ "$n" = 1 ] || echo s) (taskset -c $cpus)" "$kept.tool.1.xlsx" \
       "$kept.tool.cpus-$cpus.xlsx"
   done
   if [ "$with_zlib" != 0 ]; then
@@ -246,10 +247,10 @@ if [ "$with_zlib" != 0 ]; then
   zlib_head=$(printf ' %7s | %5s | %7s | %5s |' "zlib s" ratio "zlib MB" ratio)
   zlib_rule="---------|-------|---------|-------|"
 fi
-printf '| %-14s | %8s | %3s | %7s | %7s | %6s | %6s | %6s | %7s | %7s | %5s | %7s | %7s | %5s |%s\n' \
+printf '| %-14s | %8s | %3s | %7s | %7s | %6s | %6s | %6s | %7s | %7s | %5s | %7s | %7s | %6s |%s\n' \
   corpus "input MB" thr "time s" "ref s" speed "cpu s" "ref cpu" "peak MB" "ref MB" ratio "out MB" "ref MB" ratio \
   "$zlib_head"
-printf '|----------------|----------|-----|---------|---------|--------|--------|--------|---------|---------|-------|---------|---------|-------|%s\n' \
+printf '|----------------|----------|-----|---------|---------|--------|--------|--------|---------|---------|-------|---------|---------|--------|%s\n' \
   "$zlib_rule"
 printf '%s\n' "${rows[@]}"
 echo

@@ -1,5 +1,6 @@
 #include "zip/deflate_stream.h"
 
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -9,15 +10,56 @@ namespace package {
 
 namespace {
 
-// Each thread that compresses pieces keeps one deflater of each codec it
-// has used, reused for every later piece: a few at most, one per kind.
-deflater& thread_deflater(deflate_codec codec) {
-  thread_local std::vector<std::pair<deflate_codec, std::unique_ptr<deflater>>> deflaters;
-  for (auto& [c, d] : deflaters) {
-    if (c == codec) return *d;
+// Deflaters of each codec, lent to one piece at a time and kept for the
+// next: as many of a codec as have been in use at once, one per thread. The
+// process keeps them rather than each thread, whose own storage would be
+// freed at the thread's end, which MinGW's runtime does not survive.
+class deflater_pool {
+ public:
+  // A deflater of `codec`, given back to the pool when the loan ends.
+  class loan {
+   public:
+    loan(deflater_pool& pool, deflate_codec codec)
+        : pool_(pool), codec_(codec), deflater_(pool.take(codec)) {}
+    ~loan() {
+      if (deflater_) pool_.give_back(codec_, std::move(deflater_));
+    }
+    loan(const loan&) = delete;
+    loan& operator=(const loan&) = delete;
+    deflater& operator*() const { return *deflater_; }
+
+   private:
+    deflater_pool& pool_;
+    deflate_codec codec_;
+    std::unique_ptr<deflater> deflater_;
+  };
+
+ private:
+  std::unique_ptr<deflater> take(deflate_codec codec) {
+    {
+      std::lock_guard lock(mutex_);
+      for (auto it = free_.begin(); it != free_.end(); ++it) {
+        if (it->first == codec) {
+          std::unique_ptr<deflater> d = std::move(it->second);
+          free_.erase(it);
+          return d;
+        }
+      }
+    }
+    return make_deflater(codec);
   }
-  std::unique_ptr<deflater> made = make_deflater(codec);
-  return *deflaters.emplace_back(codec, std::move(made)).second;
+  void give_back(deflate_codec codec, std::unique_ptr<deflater> d) {
+    std::lock_guard lock(mutex_);
+    free_.emplace_back(codec, std::move(d));
+  }
+
+  std::mutex mutex_;
+  std::vector<std::pair<deflate_codec, std::unique_ptr<deflater>>> free_;
+};
+
+deflater_pool::loan lend_deflater(deflate_codec codec) {
+  static deflater_pool pool;
+  return deflater_pool::loan(pool, codec);
 }
 
 }  // namespace
@@ -45,9 +87,12 @@ void deflate_stream::submit(std::string data) {
   }
   piece& p = pieces_.emplace_back();
   worker_.submit([this, &p, codec, data = std::move(data)]() mutable {
-    const std::string_view out = thread_deflater(codec).compress(data, false);
-    p.offset = spill_.append(out);
-    p.size = out.size();
+    {
+      const deflater_pool::loan d = lend_deflater(codec);
+      const std::string_view out = (*d).compress(data, false);
+      p.offset = spill_.append(out);
+      p.size = out.size();
+    }
     p.crc32 = crc32_of(data);
     p.raw_size = data.size();
     worker_.give_back(std::move(data));
@@ -61,7 +106,7 @@ void deflate_stream::suspend() {
 
 zip_entry_data deflate_stream::finished_with(std::string_view tail,
                                              std::string& tail_storage) const {
-  tail_storage = thread_deflater(codec_for(piece_kind::small_part)).compress(tail, true);
+  tail_storage = (*lend_deflater(codec_for(piece_kind::small_part))).compress(tail, true);
   zip_entry_data d;
   d.spill = &spill_;
   for (const piece& p : pieces_) {
@@ -83,7 +128,7 @@ zip_entry_data deflate_stream::finished_with(std::string_view tail,
 }
 
 zip_entry_data deflate_whole(std::string_view data, std::string& storage, piece_kind kind) {
-  storage = thread_deflater(codec_for(kind)).compress(data, true);
+  storage = (*lend_deflater(codec_for(kind))).compress(data, true);
   zip_entry_data d;
   d.crc32 = crc32_of(data);
   d.size = data.size();

@@ -13,6 +13,17 @@
 
 namespace package {
 
+#ifndef _WIN32
+namespace {
+
+// A job needs little stack, the codecs keeping their state on the heap; at
+// the system's default of 8 MiB, eight threads would reserve 64 MiB of
+// address space, which a process limited to that could not start.
+constexpr std::size_t thread_stack_size = 1 << 20;
+
+}  // namespace
+#endif
+
 std::size_t deflate_worker::default_threads() {
   return std::min(usable_processors() - 1, max_threads);
 }
@@ -27,7 +38,7 @@ deflate_worker::deflate_worker(std::size_t threads) {
 #endif
   try {
     threads_.reserve(threads);
-    while (threads_.size() < threads) threads_.emplace_back([this] { run(); });
+    while (threads_.size() < threads) start_thread();
   } catch (const std::system_error& e) {
 #ifndef _WIN32
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
@@ -43,6 +54,27 @@ deflate_worker::deflate_worker(std::size_t threads) {
 
 deflate_worker::~deflate_worker() { stop_threads(); }
 
+void deflate_worker::start_thread() {
+#ifdef _WIN32
+  threads_.emplace_back([this] { run(); });
+#else
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, thread_stack_size);
+  pthread_t thread;
+  const int error = pthread_create(
+      &thread, &attributes,
+      [](void* worker) -> void* {
+        static_cast<deflate_worker*>(worker)->run();
+        return nullptr;
+      },
+      this);
+  pthread_attr_destroy(&attributes);
+  if (error != 0) throw std::system_error(error, std::generic_category());
+  threads_.push_back(thread);  // reserved: cannot fail
+#endif
+}
+
 void deflate_worker::stop_threads() {
   {
     std::lock_guard lock(mutex_);
@@ -50,7 +82,11 @@ void deflate_worker::stop_threads() {
     jobs_.clear();
   }
   changed_.notify_all();
+#ifdef _WIN32
   for (std::thread& t : threads_) t.join();
+#else
+  for (pthread_t t : threads_) pthread_join(t, nullptr);
+#endif
   threads_.clear();
 }
 

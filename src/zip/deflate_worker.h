@@ -14,6 +14,10 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <pthread.h>
+#endif
+
 namespace package {
 
 class deflate_worker {
@@ -61,6 +65,9 @@ class deflate_worker {
 
  private:
   void run();
+  // Starts one more thread, running run(); throws std::system_error when the
+  // system cannot.
+  void start_thread();
   // Takes the first queued job and runs it with `lock` (on mutex_) released;
   // a failure is kept and drops the queue.
   void run_front_job(std::unique_lock<std::mutex>& lock);
@@ -75,7 +82,13 @@ class deflate_worker {
   std::size_t busy_ = 0;  // the jobs running
   bool stop_ = false;
   std::exception_ptr failure_;
-  std::vector<std::thread> threads_;  // last: they start once the state above exists
+  // Last: they start once the state above exists. POSIX threads, so that
+  // their stacks can be made small.
+#ifdef _WIN32
+  std::vector<std::thread> threads_;
+#else
+  std::vector<pthread_t> threads_;
+#endif
 };
 
 }  // namespace package

@@ -184,6 +184,15 @@ void append_code(rng& r, std::string& out) {
   }
 }
 
+// A date from 2019 to 2026 as YYYY-MM-DD: text to the field language.
+void append_date(rng& r, std::string& out) {
+  append_number(out, r.between(2019, 2026));
+  out += '-';
+  append_padded(out, static_cast<int>(r.between(1, 12)), 2);
+  out += '-';
+  append_padded(out, static_cast<int>(r.between(1, 28)), 2);
+}
+
 // id,name,region,integer,price,ratio,flag,note,date,code
 void write_mixed_record(rng& r, csv_file& csv, std::uint64_t id, std::string& scratch) {
   auto put = [&](auto fill) {
@@ -205,13 +214,7 @@ void write_mixed_record(rng& r, csv_file& csv, std::uint64_t id, std::string& sc
   put([&] { append_fixed(scratch, static_cast<double>(r.below(10000)) / 10000.0, 4); });
   put([&] { scratch += r.pick(flags); });
   put([&] { append_note(r, scratch); });
-  put([&] {
-    append_number(scratch, r.between(2019, 2026));
-    scratch += '-';
-    append_padded(scratch, static_cast<int>(r.between(1, 12)), 2);
-    scratch += '-';
-    append_padded(scratch, static_cast<int>(r.between(1, 28)), 2);
-  });
+  put([&] { append_date(r, scratch); });
   put([&] { append_code(r, scratch); });
   csv.end_record();
 }
@@ -431,13 +434,7 @@ void write_random_numbers(rng& r, const std::string& folder, std::uint64_t targe
     put([&] { append_fixed(scratch, static_cast<double>(r.below(1000000)) / 1000000.0, 6); });
     put([&] { append_fixed(scratch, static_cast<double>(r.below(500000)) / 1000000.0, 6); });
     put([&] { scratch += r.pick(flags); });
-    put([&] {
-      append_number(scratch, r.between(2019, 2026));
-      scratch += '-';
-      append_padded(scratch, static_cast<int>(r.between(1, 12)), 2);
-      scratch += '-';
-      append_padded(scratch, static_cast<int>(r.between(1, 28)), 2);
-    });
+    put([&] { append_date(r, scratch); });
     put([&] { append_code(r, scratch); });
     csv.end_record();
   }

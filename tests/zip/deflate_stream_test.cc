@@ -100,6 +100,20 @@ std::vector<part_case> part_cases() {
   };
 }
 
+// Appends `body` to the stream in steps of `step` bytes, then finishes it
+// with `tail`; returns the part's compressed bytes.
+std::string fed_and_finished(package::deflate_stream& stream, package::deflate_worker& worker,
+                             std::string_view body, std::size_t step, std::string_view tail) {
+  for (std::size_t at = 0; at < body.size(); at += step) {
+    stream.buffer() += body.substr(at, step);
+    stream.written();
+  }
+  stream.suspend();
+  worker.wait_idle();
+  std::string storage;
+  return joined(stream.finished_with(tail, storage));
+}
+
 // A writer's answer to "what is this piece": the kinds in turn.
 package::deflate_stream::kind_of_piece kinds_in_turn() {
   return [n = std::size_t{0}](std::size_t) mutable { return all_kinds[n++ % std::size(all_kinds)]; };
@@ -158,14 +172,7 @@ TEST(DeflateStream, EachPieceTakesTheCodecOfItsKind) {
     asked.push_back(size);
     return order[(asked.size() - 1) % std::size(order)];
   });
-  for (std::size_t at = 0; at < body.size(); at += 1000) {
-    stream.buffer() += std::string_view(body).substr(at, 1000);
-    stream.written();
-  }
-  stream.suspend();
-  worker.wait_idle();
-  std::string storage;
-  const std::string compressed = joined(stream.finished_with(tail, storage));
+  const std::string compressed = fed_and_finished(stream, worker, body, 1000, tail);
 
   // written() cuts a piece at the first append that reaches the threshold.
   const std::size_t piece_size = (t + 999) / 1000 * 1000;
@@ -194,14 +201,7 @@ TEST(DeflateStream, SameBytesOnAnyNumberOfThreads) {
     package::spill_file spill(std::filesystem::temp_directory_path(), "spill");
     package::deflate_worker worker(threads);
     package::deflate_stream stream(worker, spill, kinds_in_turn());
-    for (std::size_t at = 0; at < body.size(); at += 4096) {
-      stream.buffer() += std::string_view(body).substr(at, 4096);
-      stream.written();
-    }
-    stream.suspend();
-    worker.wait_idle();
-    std::string storage;
-    const std::string compressed = joined(stream.finished_with("</end>", storage));
+    const std::string compressed = fed_and_finished(stream, worker, body, 4096, "</end>");
     EXPECT_TRUE(inflate_raw(compressed, body.size() + 6) == body + "</end>");
     if (first.empty()) {
       first = compressed;

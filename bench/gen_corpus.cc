@@ -184,6 +184,15 @@ void append_code(rng& r, std::string& out) {
   }
 }
 
+// A date from 2019 to 2026 as YYYY-MM-DD: text to the field language.
+void append_date(rng& r, std::string& out) {
+  append_number(out, r.between(2019, 2026));
+  out += '-';
+  append_padded(out, static_cast<int>(r.between(1, 12)), 2);
+  out += '-';
+  append_padded(out, static_cast<int>(r.between(1, 28)), 2);
+}
+
 // id,name,region,integer,price,ratio,flag,note,date,code
 void write_mixed_record(rng& r, csv_file& csv, std::uint64_t id, std::string& scratch) {
   auto put = [&](auto fill) {
@@ -205,13 +214,7 @@ void write_mixed_record(rng& r, csv_file& csv, std::uint64_t id, std::string& sc
   put([&] { append_fixed(scratch, static_cast<double>(r.below(10000)) / 10000.0, 4); });
   put([&] { scratch += r.pick(flags); });
   put([&] { append_note(r, scratch); });
-  put([&] {
-    append_number(scratch, r.between(2019, 2026));
-    scratch += '-';
-    append_padded(scratch, static_cast<int>(r.between(1, 12)), 2);
-    scratch += '-';
-    append_padded(scratch, static_cast<int>(r.between(1, 28)), 2);
-  });
+  put([&] { append_date(r, scratch); });
   put([&] { append_code(r, scratch); });
   csv.end_record();
 }
@@ -410,6 +413,56 @@ void write_text_heavy(rng& r, const std::string& folder, std::uint64_t target_by
   }
 }
 
+// Records of the same kind as "mixed" but mostly random numbers, as in an
+// export of orders: id,customer,region,quantity,price,ratio,discount,flag,
+// date,code, the ids, quantities and prices random and the two ratios of
+// six decimals, so that few digits repeat.
+void write_random_numbers(rng& r, const std::string& folder, std::uint64_t target_bytes) {
+  csv_file csv(folder + "/random_numbers.csv");
+  std::string scratch;
+  auto put = [&](auto fill) {
+    scratch.clear();
+    fill();
+    csv.field(scratch);
+  };
+  for (std::uint64_t id = 1; csv.bytes_written() < target_bytes; ++id) {
+    put([&] { append_number(scratch, id); });
+    put([&] { append_number(scratch, r.between(1, 999999)); });
+    put([&] { scratch += r.pick(regions); });
+    put([&] { append_number(scratch, r.between(1, 9999)); });
+    put([&] { append_fixed(scratch, static_cast<double>(r.between(1, 9999999)) / 100.0, 2); });
+    put([&] { append_fixed(scratch, static_cast<double>(r.below(1000000)) / 1000000.0, 6); });
+    put([&] { append_fixed(scratch, static_cast<double>(r.below(500000)) / 1000000.0, 6); });
+    put([&] { scratch += r.pick(flags); });
+    put([&] { append_date(r, scratch); });
+    put([&] { append_code(r, scratch); });
+    csv.end_record();
+  }
+}
+
+// The widest sheet a workbook holds: records of 16,384 fields, small
+// integers, prices and now and then a word.
+void write_wide(rng& r, const std::string& folder, std::uint64_t target_bytes) {
+  constexpr int columns = 16384;
+  csv_file csv(folder + "/wide.csv");
+  std::string scratch;
+  while (csv.bytes_written() < target_bytes) {
+    for (int col = 0; col < columns; ++col) {
+      scratch.clear();
+      const std::uint64_t kind = r.below(10);
+      if (kind < 6) {
+        append_number(scratch, r.between(0, 9999));
+      } else if (kind < 9) {
+        append_fixed(scratch, static_cast<double>(r.between(1, 99999)) / 100.0, 2);
+      } else {
+        scratch += r.pick(note_words);
+      }
+      csv.field(scratch);
+    }
+    csv.end_record();
+  }
+}
+
 void write_many_files(rng& r, const std::string& folder, int files, int rows) {
   std::string scratch;
   std::uint64_t id = 1;
@@ -508,7 +561,8 @@ void write_literals(rng& r, const std::string& folder, std::uint64_t target_byte
                "usage: gen_corpus CORPUS FOLDER [SEED] [MEGABYTES]\n"
                "  CORPUS: mixed (40 MB), numeric (40 MB), unique_text (40 MB),\n"
                "          many_files (2000 files of 50 rows), literals (20 MB),\n"
-               "          text_heavy (40 MB)\n"
+               "          text_heavy (40 MB), random_numbers (40 MB),\n"
+               "          wide (40 MB in records of 16384 fields)\n"
                "  SEED defaults to 1; MEGABYTES (10^6 bytes) overrides the size of a\n"
                "  corpus other than many_files (mixed above 40 MB: files of 40 MB).\n"
                "  FOLDER must exist.\n");
@@ -548,6 +602,10 @@ int main(int argc, char** argv) {
     write_many_files(r, folder, 2000, 50);
   } else if (corpus == "literals") {
     write_literals(r, folder, size(20));
+  } else if (corpus == "random_numbers") {
+    write_random_numbers(r, folder, size(40));
+  } else if (corpus == "wide") {
+    write_wide(r, folder, size(40));
   } else {
     usage();
   }

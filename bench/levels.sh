@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Prints the compressed size and CPU time of every deflate level (zlib 1 to 6
-# and, where the bench found ISA-L, ISA-L 0 to 3) on the first worksheet that
-# csvmerge writes for a corpus, cut into pieces as the writer cuts it.
+# Prints the compressed size and CPU time of every deflate level of the
+# package module's codecs (zlib 1 to 9, libdeflate 1 to 12) on the parts that
+# csvmerge writes for a corpus, cut into pieces of 1 MiB as the writer cuts
+# them: its worksheets, with their pieces sorted by the share of text inline
+# in their cells, and its shared strings. The levels that the writer gives
+# each kind of piece (src/zip/deflate_policy.cc) are marked; bench/RESULTS.md
+# holds the figures that chose them.
 #
 #   bench/levels.sh [CORPUS]    CORPUS: mixed (default), numeric, unique_text,
-#                               many_files or literals
+#                               text_heavy, many_files, literals,
+#                               random_numbers or wide
 #   BENCH_RUNS=N                runs per level, the fastest counts (default 3)
+#   BENCH_CODECS="A B"          those codecs alone (libdeflate-6 zlib-9 ...)
 #   CSVMERGE=PATH               use this executable instead of building bench/out/tool/csvmerge
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +21,8 @@ source bench/lib.sh
 name=${1:-mixed}
 runs=${BENCH_RUNS:-3}
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "bench: BENCH_RUNS must be a positive number" >&2; exit 2; }
+codecs=()
+for codec in ${BENCH_CODECS:-}; do codecs+=(--codec "$codec"); done
 
 bench_install_packages
 bench_build_tool
@@ -22,17 +30,21 @@ bench_build_programs
 folder=$PWD/$bench_out/corpora/$name
 bench_make_corpus "$name" "$folder"
 
-# The workbook of one run, its first worksheet unpacked.
+# The parts of one run's workbook, unpacked.
 parts=$bench_out/levels/$name
 rm -rf "$parts"
 mkdir -p "$parts"
 rm -f "$folder"/*.xlsx
-printf '%s\n\n' "$folder" | "$tool" >"$parts/csvmerge.out"
-workbook=$(sed -n 's/.*The path of the output files: //p' "$parts/csvmerge.out")
-[ -f "$workbook" ] || { echo "bench: csvmerge wrote no workbook:" >&2; cat "$parts/csvmerge.out" >&2; exit 1; }
-unzip -q -d "$parts" "$workbook" xl/worksheets/sheet1.xml
-rm -f "$workbook"
+"$tool" -q -o "$parts/workbook.xlsx" "$folder" >/dev/null
+unzip -q -d "$parts" "$parts/workbook.xlsx"
+rm -f "$parts/workbook.xlsx"
 
 echo "load average (1, 5, 15 min) before: $(cut -d" " -f1-3 /proc/loadavg)"
-"$bench_build/deflate_levels" "$parts/xl/worksheets/sheet1.xml" 1024 "$runs"
+echo
+"$package_programs/deflate_levels" --runs "$runs" "${codecs[@]}" "$parts"/xl/worksheets/sheet*.xml
+if [ -f "$parts/xl/sharedStrings.xml" ]; then
+  echo
+  "$package_programs/deflate_levels" --runs "$runs" "${codecs[@]}" "$parts/xl/sharedStrings.xml"
+fi
+echo
 echo "load average after: $(cut -d" " -f1-3 /proc/loadavg)"

@@ -9,33 +9,39 @@
 
 bench_out=bench/out
 bench_build=$bench_out/build
-# The tool in a build folder of its own, in release and with every deflate
-# back end, whatever a developer's build/ is configured with.
+# The tool in a build folder of its own, in release and with libdeflate,
+# whatever a developer's build/ is configured with; beside it the bench's
+# programs that link the package module (deflate_levels, compressing_threads).
 bench_tool_build=$bench_out/tool
 bench_work=$bench_out/work
 
 # Installs what the benchmark needs beyond the tool's own packages.
 bench_install_packages() {
-  bash scripts/install-packages.sh g++ cmake make pkg-config time unzip zlib1g-dev libisal-dev libdeflate-dev \
+  bash scripts/install-packages.sh g++ cmake make pkg-config time unzip zlib1g-dev libdeflate-dev \
     unicode-data libxlsxwriter-dev
 }
 
-# Sets $tool to the csvmerge executable, building it unless CSVMERGE names one.
+# Sets $tool to the csvmerge executable, building it unless CSVMERGE names one,
+# and $package_programs to the folder of the programs that link the package
+# module, which are built in any case.
 bench_build_tool() {
+  cmake -S . -B "$bench_tool_build" -DCMAKE_BUILD_TYPE=Release -DCSVMERGE_TESTS=OFF \
+    -DCSVMERGE_LIBDEFLATE=ON -DCSVMERGE_BENCH=ON >/dev/null
+  local targets=(deflate_levels compressing_threads)
+  [ -n "${CSVMERGE:-}" ] || targets+=(csvmerge)
+  cmake --build "$bench_tool_build" -j2 --target "${targets[@]}" >/dev/null
+  package_programs=$PWD/$bench_tool_build
   if [ -n "${CSVMERGE:-}" ]; then
     tool=$(realpath "$CSVMERGE")
   else
-    cmake -S . -B "$bench_tool_build" -DCMAKE_BUILD_TYPE=Release -DCSVMERGE_TESTS=OFF \
-      -DCSVMERGE_ISAL=ON -DCSVMERGE_LIBDEFLATE=ON >/dev/null
-    cmake --build "$bench_tool_build" --target csvmerge -j2 >/dev/null
     tool=$PWD/$bench_tool_build/csvmerge
   fi
   [ -x "$tool" ] || { echo "bench: no csvmerge executable at $tool" >&2; exit 1; }
 }
 
-# The configure options of the zlib-only build, the one that Windows users get:
-# every faster deflate library left out.
-bench_zlib_options=(-DCSVMERGE_ISAL=OFF -DCSVMERGE_LIBDEFLATE=OFF)
+# The configure options of the zlib-only build, the fallback where the build
+# finds no libdeflate: its workbooks hold other bytes.
+bench_zlib_options=(-DCSVMERGE_LIBDEFLATE=OFF)
 
 # Sets $zlib_tool to the zlib-only csvmerge, configured and built apart in
 # bench/out/build-zlib unless CSVMERGE_ZLIB names one.
@@ -80,16 +86,20 @@ bench_warm() {
   find "$1" -maxdepth 1 -name '*.csv' -exec cat {} + >/dev/null
 }
 
-# bench_run_tool FOLDER [KEEP [EXECUTABLE]]: merges the folder with csvmerge
-# ($tool unless EXECUTABLE is given), answering its two prompts; prints
-# "seconds peak_kb output_bytes" and removes the workbook, or moves it to the
-# path KEEP when that is given and not empty.
+# bench_run_tool FOLDER [KEEP [EXECUTABLE [CPUS]]]: merges the folder with
+# csvmerge ($tool unless EXECUTABLE is given; under `taskset -c CPUS` when
+# CPUS is given), answering its two prompts; prints "seconds peak_kb
+# output_bytes cpu_seconds" (cpu: user and system, every thread) and removes
+# the workbook, or moves it to the path KEEP when that is given and not empty.
 bench_run_tool() {
-  local folder=$1 keep=${2:-} program=${3:-$tool} log=$bench_work/csvmerge secs kb status outpath
+  local folder=$1 keep=${2:-} program=${3:-$tool} cpus=${4:-} log=$bench_work/csvmerge
+  local secs kb status user system outpath
+  local pin=()
+  [ -z "$cpus" ] || pin=(taskset -c "$cpus")
   rm -f "$folder"/*.xlsx
   printf '%s\n\n' "$folder" |
-    /usr/bin/time -f '%e %M %x' -o "$log.time" "$program" >"$log.out" 2>"$log.err" || true
-  read -r secs kb status < <(tail -n 1 "$log.time")
+    /usr/bin/time -f '%e %M %x %U %S' -o "$log.time" "${pin[@]}" "$program" >"$log.out" 2>"$log.err" || true
+  read -r secs kb status user system < <(tail -n 1 "$log.time")
   outpath=$(sed -n 's/.*The path of the output files: //p' "$log.out")
   if [ "$status" != 0 ] || [ -z "$outpath" ] || [ ! -f "$outpath" ]; then
     echo "bench: csvmerge failed on $folder (exit status $status):" >&2
@@ -98,7 +108,7 @@ bench_run_tool() {
     rm -f "$folder"/*.xlsx
     return 1
   fi
-  echo "$secs $kb $(stat -c %s "$outpath")"
+  echo "$secs $kb $(stat -c %s "$outpath") $(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')"
   if [ -n "$keep" ]; then
     mv -f "$outpath" "$keep"
   else
@@ -119,20 +129,35 @@ bench_same_bytes() {
 
 # bench_run_reference FOLDER: the same for the reference merger.
 bench_run_reference() {
-  local folder=$1 log=$bench_work/reference secs kb status
+  local folder=$1 log=$bench_work/reference secs kb status user system
   local output=$bench_work/reference.xlsx
   rm -f "$output"
-  /usr/bin/time -f '%e %M %x' -o "$log.time" \
+  /usr/bin/time -f '%e %M %x %U %S' -o "$log.time" \
     "$bench_build/csv_reference" "$folder" "$output" >"$log.out" 2>"$log.err" || true
-  read -r secs kb status < <(tail -n 1 "$log.time")
+  read -r secs kb status user system < <(tail -n 1 "$log.time")
   if [ "$status" != 0 ] || [ ! -f "$output" ]; then
     echo "bench: the reference failed on $folder (exit status $status):" >&2
     cat "$log.err" >&2
     rm -f "$output"
     return 1
   fi
-  echo "$secs $kb $(stat -c %s "$output")"
+  echo "$secs $kb $(stat -c %s "$output") $(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')"
   rm -f "$output"
+}
+
+# bench_cpu_list N: the first N processors this process may use, as taskset
+# takes them ("0,1,5"); nothing when it may use fewer.
+bench_cpu_list() {
+  local allowed
+  allowed=$(taskset -pc $$ | sed 's/.*: //')
+  awk -v want="$1" -v list="$allowed" 'BEGIN {
+    n = split(list, parts, ",")
+    for (i = 1; i <= n && got < want; i++) {
+      if (split(parts[i], r, "-") == 1) r[2] = r[1]
+      for (c = r[1]; c <= r[2] && got < want; c++) { out = out (got ? "," : "") c; got++ }
+    }
+    if (got == want) print out
+  }'
 }
 
 # Prints the median of its numeric arguments ("-" ones are left out), or "-".
@@ -151,6 +176,11 @@ bench_fixed2() {
 # Prints a number with three decimals; "-" stays "-".
 bench_fixed3() {
   awk -v v="$1" 'BEGIN { if (v == "-") print "-"; else printf "%.3f\n", v }'
+}
+
+# Prints a number with four decimals; "-" stays "-".
+bench_fixed4() {
+  awk -v v="$1" 'BEGIN { if (v == "-") print "-"; else printf "%.4f\n", v }'
 }
 
 # bench_ratio A B [DECIMALS]: prints A / B with two decimals or as many as

@@ -29,7 +29,7 @@ table_generator="$PWD/$host/src/unicode/make_unicode_tables"
 libdeflate=$PWD/build-windows/libdeflate
 bash scripts/mingw-libdeflate.sh "$libdeflate" "$jobs"
 cmake -S . -B build-windows -DCMAKE_BUILD_TYPE=Release -DCSVMERGE_TESTS=OFF \
-  -DCSVMERGE_ISAL=OFF -DCSVMERGE_LIBDEFLATE=ON -DCSVMERGE_LIBDEFLATE_DIR="$libdeflate" \
+  -DCSVMERGE_LIBDEFLATE=ON -DCSVMERGE_LIBDEFLATE_DIR="$libdeflate" \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
   -DCSVMERGE_NAME_GENERATOR="$generator" \
   -DCSVMERGE_UNICODE_TABLE_GENERATOR="$table_generator" >/dev/null

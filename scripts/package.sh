@@ -10,10 +10,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The deflate back ends of the Debian package, each as OPTION=DEBIAN_PACKAGE:
+# The deflate library of the Debian package, as OPTION=DEBIAN_PACKAGE:
 # CSVMERGE_OPTION is set ON, so that the configure fails without the package
-# instead of making a slower package with other dependencies.
-deb_codecs=(ISAL=libisal-dev LIBDEFLATE=libdeflate-dev)
+# instead of making a package that writes other bytes, with other
+# dependencies.
+deb_codecs=(LIBDEFLATE=libdeflate-dev)
 
 case "${1:-}" in
   deb)

@@ -7,10 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# libisal-dev: ISA-L's deflate, several times faster than zlib's;
-# libdeflate-dev: the thorough pieces, smaller for the time than zlib's. The
-# build falls back to zlib where either is missing.
-packages=(g++ cmake make pkg-config zlib1g-dev libisal-dev libdeflate-dev unicode-data)
+# libdeflate-dev: the workbook's deflate, smaller for the time than zlib's
+# and the same bytes on every processor. The build falls back to zlib where
+# it is missing.
+packages=(g++ cmake make pkg-config zlib1g-dev libdeflate-dev unicode-data)
 # Installed without their recommended packages: the Windows cross build and
 # wine, which runs the Windows executable in a test, and the workbook readers
 # gnumeric (ssconvert) and xlsx2csv need none of them.

@@ -14,10 +14,9 @@
 # Exits non-zero when any test fails or a fuzz target finds anything.
 #
 # Its build folders are its own, so that build/ stays as its developer
-# configured it: build-test/ (the full build: every deflate back end, every
-# test, the Windows smoke test too), build-sanitize/ (zlib only) and
-# build-fuzz/ (fuzz/run.sh's); build-package/ and build-windows/ are
-# scripts/package.sh's.
+# configured it: build-test/ (the full build: libdeflate, every test, the
+# Windows smoke test too), build-sanitize/ (zlib only) and build-fuzz/
+# (fuzz/run.sh's); build-package/ and build-windows/ are scripts/package.sh's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tier=${1:-full}
@@ -27,10 +26,10 @@ if [ "$tier" != full ] && [ "$tier" != quick ]; then
 fi
 bash scripts/setup.sh test
 
-# The full build: ISA-L and libdeflate are asked for, so that a machine
-# without them fails here instead of testing less.
+# The full build: libdeflate is asked for, so that a machine without it
+# fails here instead of testing less.
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DCSVMERGE_TESTS=ON -DCSVMERGE_WINDOWS_TEST=ON \
-  -DCSVMERGE_ISAL=ON -DCSVMERGE_LIBDEFLATE=ON >/dev/null
+  -DCSVMERGE_LIBDEFLATE=ON >/dev/null
 if [ "$tier" = quick ]; then
   # The target unit_tests builds the module test executables alone.
   cmake --build build-test --target unit_tests -j"$(nproc)"
@@ -48,10 +47,10 @@ bash tests/install/package_test.sh .
 
 # The same tests under the sanitizers; LibreOffice's read-back is the same
 # there and only slow, and the Windows executable is not built with them,
-# so both run once above. This build compresses with zlib alone, the deflate
-# of the fallback build, so that every test also runs through it.
+# so both run once above. This build compresses with zlib alone, the fallback
+# where libdeflate is missing, so that every test also runs through it.
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCSVMERGE_SANITIZE=ON -DCSVMERGE_WINDOWS_TEST=OFF \
-  -DCSVMERGE_ISAL=OFF -DCSVMERGE_LIBDEFLATE=OFF >/dev/null
+  -DCSVMERGE_LIBDEFLATE=OFF >/dev/null
 cmake --build build-sanitize -j"$(nproc)"
 (cd build-sanitize && ctest --output-on-failure -j"$(nproc)" -E LibreOffice)
 

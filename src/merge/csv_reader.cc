@@ -117,15 +117,35 @@ csv_reader::csv_reader(std::string_view name, input_encoding encoding, char deli
 
 void csv_reader::start_record() {
   fields_.clear();
-  field_ends_.clear();
+  fields_of_record_.clear();
+  bytes_in_block_ = 0;
   field_begin_ = 0;
   record_done_ = false;
+}
+
+void csv_reader::keep_fields_in_block() {
+  if (std::none_of(fields_of_record_.begin(), fields_of_record_.end(),
+                   [](const field_text& f) { return f.in_block != nullptr; })) {
+    return;
+  }
+  // The field being read stays last in fields_, where it goes on growing.
+  const std::string unfinished = fields_.substr(field_begin_);
+  fields_.resize(field_begin_);
+  for (field_text& f : fields_of_record_) {
+    if (!f.in_block) continue;
+    f.begin = fields_.size();
+    fields_.append(f.in_block, f.size);
+    f.in_block = nullptr;
+  }
+  bytes_in_block_ = 0;
+  field_begin_ = fields_.size();
+  fields_ += unfinished;
 }
 
 void csv_reader::fail(std::string_view what, bool in_field) const {
   const field_place place{.file = name_,
                           .line = record_line_,
-                          .field = in_field ? field_ends_.size() + 1 : 0,
+                          .field = in_field ? fields_of_record_.size() + 1 : 0,
                           .path = path_};
   throw_at(&place, what);
 }
@@ -227,7 +247,7 @@ void csv_reader::fail_too_many_fields() const {
 
 void csv_reader::check_lengths() const {
   if (fields_.size() - field_begin_ > max_field_length) fail_field_too_long();
-  if (fields_.size() > max_record_length) fail_record_too_long();
+  if (record_length() > max_record_length) fail_record_too_long();
 }
 
 bool csv_reader::read(std::string_view& input) {
@@ -242,7 +262,7 @@ bool csv_reader::read(std::string_view& input) {
   auto append_run = [&](const unsigned char* from, const unsigned char* to) {
     std::size_t n = static_cast<std::size_t>(to - from);
     if (fields_.size() - field_begin_ + n > max_field_length) fail_field_too_long();
-    if (fields_.size() + n > max_record_length) fail_record_too_long();
+    if (record_length() + n > max_record_length) fail_record_too_long();
     fields_.append(reinterpret_cast<const char*>(from), n);
   };
 
@@ -283,15 +303,21 @@ bool csv_reader::read(std::string_view& input) {
       case state::in_field: {
         const unsigned char* run = p;
         p = run_end(p, end, field_run_, delimiters_);
-        append_run(run, p);
-        if (p == end) break;
-        unsigned char c = *p;
-        if (c >= 0x80) {
-          p = decode(p, end, s);
-          break;
+        const unsigned char c = p == end ? 0 : *p;
+        // Most fields are one run that a delimiter or line end closes within
+        // the block: such a field stays where it is, uncopied.
+        if (p == end || c >= 0x80 || fields_.size() != field_begin_) {
+          append_run(run, p);
+          if (p == end) break;
+          if (c >= 0x80) {
+            p = decode(p, end, s);
+            break;
+          }
+          end_field();
+        } else {
+          end_field_in_block(run, p);
         }
         ++p;
-        end_field();
         if (c == static_cast<unsigned char>(delimiter_)) {
           s = state::field_start;
         } else {
@@ -372,6 +398,7 @@ bool csv_reader::read(std::string_view& input) {
   state_ = s;
   input.remove_prefix(input.size() - static_cast<std::size_t>(end - p));
   record_done_ = done;
+  if (!done) keep_fields_in_block();
   return done;
 }
 

@@ -1,8 +1,10 @@
 // A reader of comma-separated text, as a state machine without I/O.
 //
 // The caller hands it blocks of bytes in any sizes and says when the input
-// has ended; it answers with one complete record at a time. A record's
-// fields live in one reused buffer, so the steady state allocates nothing.
+// has ended; it answers with one complete record at a time. A field that is
+// one plain run of the block is read where it lies; the others live in one
+// reused buffer, as do the fields of a record that a block leaves unfinished,
+// so the steady state copies little and allocates nothing.
 #pragma once
 
 #include <array>
@@ -80,9 +82,10 @@ class csv_reader {
                       char delimiter = ',', std::string_view path = {});
 
   // Consumes bytes from the front of `input` until a record is complete.
-  // Returns true when one is (its fields are readable until the next call;
-  // `input` then holds the rest of the block), false when the block is used
-  // up without completing one (`input` is then empty).
+  // Returns true when one is (its fields are readable until the next call,
+  // and may lie in the block, which must stay as it is until then; `input`
+  // then holds the rest of the block), false when the block is used up
+  // without completing one (`input` is then empty, and the block is free).
   bool read(std::string_view& input);
 
   // The end of the input. Returns true when it completes a last record
@@ -95,12 +98,12 @@ class csv_reader {
   std::uint64_t unclosed_quote_line() const { return unclosed_quote_line_; }
 
   // The fields of the record that read() or finish() has just completed.
-  std::size_t field_count() const { return field_ends_.size(); }
+  std::size_t field_count() const { return fields_of_record_.size(); }
   // The line on which that record starts, from 1.
   std::uint64_t record_line() const { return record_line_; }
   std::string_view field(std::size_t i) const {
-    std::size_t begin = i == 0 ? 0 : field_ends_[i - 1];
-    return std::string_view(fields_).substr(begin, field_ends_[i] - begin);
+    const field_text& f = fields_of_record_[i];
+    return f.in_block ? std::string_view(f.in_block, f.size) : std::string_view(fields_).substr(f.begin, f.size);
   }
 
  private:
@@ -117,11 +120,35 @@ class csv_reader {
     in_sequence,      // UTF-8 only: a block ended within a character
   };
 
+  // Where a field's text is: in the block being read, or in fields_.
+  struct field_text {
+    const char* in_block;  // null: in fields_, from begin
+    std::size_t begin;
+    std::size_t size;
+  };
+
   void start_record();
+  // Ends the field being read, whose bytes are fields_ from field_begin_ on;
+  // the next one begins after them.
   void end_field() {
-    if (field_ends_.size() == max_record_fields) fail_too_many_fields();
-    field_ends_.push_back(fields_.size());
+    if (fields_of_record_.size() == max_record_fields) fail_too_many_fields();
+    fields_of_record_.push_back({nullptr, field_begin_, fields_.size() - field_begin_});
+    field_begin_ = fields_.size();
   }
+  // Ends a field that is the run [from, to) of the block, where it stays.
+  void end_field_in_block(const unsigned char* from, const unsigned char* to) {
+    const std::size_t n = static_cast<std::size_t>(to - from);
+    if (fields_of_record_.size() == max_record_fields) [[unlikely]] fail_too_many_fields();
+    if (n > max_field_length) [[unlikely]] fail_field_too_long();
+    if (record_length() + n > max_record_length) [[unlikely]] fail_record_too_long();
+    fields_of_record_.push_back({reinterpret_cast<const char*>(from), 0, n});
+    bytes_in_block_ += n;
+  }
+  // Copies the fields that lie in the block into fields_, before the field
+  // being read, as the block is about to be left.
+  void keep_fields_in_block();
+  // The bytes of the record so far, wherever they are.
+  std::size_t record_length() const { return fields_.size() + bytes_in_block_; }
   void check_lengths() const;
   [[noreturn]] void fail_field_too_long() const;
   [[noreturn]] void fail_record_too_long() const;
@@ -153,8 +180,9 @@ class csv_reader {
   std::uint64_t record_line_ = 1;  // line of the current record's first byte
   std::uint64_t quote_line_ = 0;   // line of the opening quote of the last quoted field
   std::uint64_t unclosed_quote_line_ = 0;
-  std::string fields_;        // the record's field bytes, back to back
-  std::vector<std::size_t> field_ends_;
+  std::string fields_;        // the bytes of the fields not in the block, back to back
+  std::vector<field_text> fields_of_record_;
+  std::size_t bytes_in_block_ = 0;  // of the fields that lie in the block
   std::size_t field_begin_ = 0;  // offset in fields_ of the field being read
   // The bytes of a UTF-8 character (or a byte-order mark) taken so far, and
   // the state to go on in once it is complete.

@@ -86,9 +86,7 @@ std::uint64_t hash_text(std::string_view text, const hash_key& key) {
 
 shared_strings::shared_strings(package::deflate_worker& worker, package::spill_file& spill,
                                hash_key key)
-    // The table is written once and holds at most max_bytes of texts, so
-    // every piece goes through the text codec at little cost.
-    : stream_(worker, spill, package::text_codec(), 0),
+    : stream_(worker, spill, package::piece_kind::shared_strings),
       key_(key),
       slots_(first_slots),
       cache_(cache_size) {

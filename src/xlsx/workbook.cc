@@ -39,10 +39,14 @@ std::filesystem::path spill_folder(const std::filesystem::path& target) {
 }  // namespace
 
 struct workbook::impl {
-  explicit impl(const std::filesystem::path& target)
+  impl(const std::filesystem::path& target, std::optional<std::size_t> threads)
       : folder(target.empty() ? nullptr : std::make_unique<package::target_folder>(target)),
-        spill(folder ? package::spill_file(*folder) : package::spill_file(spill_folder(target), target)) {}
-  impl() = default;  // only checked: the spill file keeps nothing
+        spill(folder ? package::spill_file(*folder) : package::spill_file(spill_folder(target), target)),
+        worker(std::make_unique<package::deflate_worker>(
+            threads.value_or(package::deflate_worker::default_threads()))) {}
+  // Only checked: the spill file keeps nothing, so there is nothing to
+  // compress and no thread to start.
+  impl() : worker(std::make_unique<package::deflate_worker>(0)) {}
 
   // The target's folder, opened before any row is written, for the spill
   // file and the save; none without a target.
@@ -51,7 +55,7 @@ struct workbook::impl {
   package::spill_file spill;
   // The worker's jobs write into the streams of the parts below, so the
   // destructor stops it before they go.
-  std::unique_ptr<package::deflate_worker> worker = std::make_unique<package::deflate_worker>();
+  std::unique_ptr<package::deflate_worker> worker;
   shared_strings strings{*worker, spill};
   std::vector<std::unique_ptr<worksheet>> sheets;
   // title_key of every title in use. "History" counts as used from the
@@ -129,8 +133,9 @@ status sheet_writer::add_boolean(bool value) { return sheet_->add_boolean(value)
 status sheet_writer::add_text(std::string_view utf8) { return sheet_->add_text(utf8); }
 void sheet_writer::end_row() { sheet_->end_row(); }
 
-workbook::workbook(const std::filesystem::path& target)
-    : impl_(std::make_unique<impl>(target)) {
+workbook::workbook(const std::filesystem::path& target,
+                   std::optional<std::size_t> compressing_threads)
+    : impl_(std::make_unique<impl>(target, compressing_threads)) {
   impl_->starting = add_worksheet("Sheet").sheet_;
 }
 

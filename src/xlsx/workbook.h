@@ -10,8 +10,10 @@
 // removes it.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -66,8 +68,11 @@ class workbook {
   // to (in the system's temporary folder when `target` is empty). That
   // folder is opened here, once, and the hidden files that killed saves
   // left there are removed. Throws run_error "cannot save TARGET: reason"
-  // when no file can be made there.
-  explicit workbook(const std::filesystem::path& target = {});
+  // when no file can be made there. `compressing_threads` start beside the
+  // caller's (by default one per processor that the process may use beyond
+  // the first); the workbook's bytes are the same with any number.
+  explicit workbook(const std::filesystem::path& target = {},
+                    std::optional<std::size_t> compressing_threads = std::nullopt);
   // A workbook that is only checked: its cells are taken or refused as in
   // any other, but nothing is compressed or kept, no file is made, and it
   // cannot be saved.

@@ -91,7 +91,16 @@ std::size_t column_letters(std::uint32_t column, char* out) {
 
 worksheet::worksheet(std::string title, std::string key, shared_strings& strings,
                      package::deflate_worker& worker, package::spill_file& spill)
-    : title_(std::move(title)), key_(std::move(key)), strings_(strings), stream_(worker, spill) {}
+    : title_(std::move(title)),
+      key_(std::move(key)),
+      strings_(strings),
+      stream_(worker, spill, [this](std::size_t size) { return kind_of_piece(size); }) {}
+
+package::piece_kind worksheet::kind_of_piece(std::size_t size) {
+  const bool text_rich = inline_text_ * text_rich_share >= size;
+  inline_text_ = 0;
+  return text_rich ? package::piece_kind::text_rich_sheet : package::piece_kind::sheet;
+}
 
 void worksheet::end_measuring() {
   std::string head(sheet_head);
@@ -344,7 +353,7 @@ void worksheet::end_row() {
     }
     for (const row_cut& cut : row_cuts_) {
       stream_.buffer().append(row_, from, cut.at - from);
-      stream_.note_text(cut.text_bytes);
+      inline_text_ += cut.text_bytes;
       hand_off_piece();
       from = cut.at;
     }
@@ -352,7 +361,7 @@ void worksheet::end_row() {
   }
   row_ += "</row>";
   stream_.buffer().append(row_, from);
-  stream_.note_text(row_text_bytes_);
+  inline_text_ += row_text_bytes_;
   row_text_bytes_ = 0;
   // A row longer than a piece leaves no buffer of its size behind.
   if (row_.capacity() > package::deflate_stream::threshold) std::string().swap(row_);

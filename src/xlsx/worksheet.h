@@ -32,6 +32,7 @@
 #include "xlsx/column_widths.h"
 #include "xlsx/shared_strings.h"
 #include "xlsx/status.h"
+#include "zip/deflate_policy.h"
 #include "zip/deflate_stream.h"
 
 namespace xlsx {
@@ -48,6 +49,11 @@ class worksheet {
   // fit in one piece, which the stream buffers anyway: holding them costs
   // no memory and, past them, no time.
   static constexpr std::uint32_t measured_rows = 1000;
+
+  // A piece at least one part in text_rich_share of which is text inline
+  // in its cells (texts that the shared strings did not take, compressed
+  // nowhere else) is text-rich: its codec takes more time for that text.
+  static constexpr std::size_t text_rich_share = 2;
 
   // Texts go to `strings` while it has room; it, `worker` and `spill` must
   // outlive the worksheet.
@@ -92,6 +98,10 @@ class worksheet {
   // Starts a cell in the next column: its head as cell_reference writes it,
   // then `rest` (such as "><is>").
   void open_cell(std::string& out, std::string_view attributes, std::string_view rest);
+  // The kind of the piece of `size` bytes being handed on, by the share of
+  // it that is text inline in its cells; the count starts again for the
+  // next piece.
+  package::piece_kind kind_of_piece(std::size_t size);
   // After each cell: notes where a piece fills up inside the row.
   void written() {
     if (row_.size() >= next_cut_) piece_filled_in_row();
@@ -119,6 +129,7 @@ class worksheet {
   std::string key_;
   shared_strings& strings_;
   package::deflate_stream stream_;
+  std::size_t inline_text_ = 0;  // bytes of text inline in the cells of the piece being filled
   bool live_ = false;        // the stream's buffer is set up for writing
   bool measuring_ = true;    // the head is not written yet: widths are noted
   column_widths widths_;

@@ -1,37 +1,33 @@
-// The deflate implementations under the workbook's compression: zlib,
-// which every build has, at a fast level and at a thorough setting that
-// compresses a worksheet a sixth smaller at three times the time; ISA-L's
-// igzip, which compresses worksheet XML several times faster than zlib; and
-// libdeflate, which for the time compresses far smaller than zlib's
-// thorough setting. ISA-L and libdeflate are used where the build found
-// them (Linux; the Windows build has libdeflate). All write raw deflate in
-// pieces that are simply joined: every piece but the last ends on a byte
-// boundary without a final block, so the output of any may follow
-// another's.
+// The deflate libraries under the workbook's compression, behind one
+// interface: libdeflate, which writes the same bytes for the same input on
+// every processor and platform, and zlib, which every build has and which
+// takes libdeflate's place where a build has none (its bytes differ). Both
+// write raw deflate in pieces that are simply joined: every piece but the
+// last ends on a byte boundary without a final block, so the output of any
+// may follow another's. Which codec compresses what is deflate_policy.h's.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace package {
 
-enum class deflate_codec { zlib, zlib_thorough, isal, libdeflate, libdeflate_strong };
-inline constexpr int codec_count = 5;
+enum class deflate_library { zlib, libdeflate };
 
-// ISA-L where this build has it, zlib otherwise.
-deflate_codec preferred_codec();
-// For the pieces that are worth more time: libdeflate where this build has
-// it, zlib's thorough setting otherwise.
-deflate_codec thorough_codec();
-// For the pieces that are mostly text the shared strings did not take:
-// libdeflate at a higher level where this build has it, zlib's thorough
-// setting otherwise.
-deflate_codec text_codec();
-// zlib (both settings) always; ISA-L and libdeflate when this build has them.
+// A library at one of its levels: zlib 1 to 9, libdeflate 1 to 12.
+struct deflate_codec {
+  deflate_library library = deflate_library::zlib;
+  int level = 6;
+  friend bool operator==(const deflate_codec&, const deflate_codec&) = default;
+};
+
+// zlib always; libdeflate when this build has it. False for a level that
+// the library does not have.
 bool codec_available(deflate_codec codec);
-// "zlib", "zlib (thorough)", "ISA-L", "libdeflate", "libdeflate (strong)"
-const char* codec_name(deflate_codec codec);
+// "zlib 6", "libdeflate 12"
+std::string codec_name(deflate_codec codec);
 
 // One thread's compressor, reused for piece after piece.
 class deflater {

@@ -1,6 +1,8 @@
 #include "zip/deflate_stream.h"
 
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "run_error.h"
 
@@ -8,34 +10,65 @@ namespace package {
 
 namespace {
 
-// Each thread that compresses pieces keeps one deflater of each codec,
-// reused for every piece.
-deflater& thread_deflater(deflate_codec codec) {
-  thread_local std::unique_ptr<deflater> deflaters[codec_count];
-  std::unique_ptr<deflater>& d = deflaters[static_cast<int>(codec)];
-  if (!d) d = make_deflater(codec);
-  return *d;
+// Deflaters of each codec, lent to one piece at a time and kept for the
+// next: as many of a codec as have been in use at once, one per thread. The
+// process keeps them rather than each thread, whose own storage would be
+// freed at the thread's end, which MinGW's runtime does not survive.
+class deflater_pool {
+ public:
+  // A deflater of `codec`, given back to the pool when the loan ends.
+  class loan {
+   public:
+    loan(deflater_pool& pool, deflate_codec codec)
+        : pool_(pool), codec_(codec), deflater_(pool.take(codec)) {}
+    ~loan() {
+      if (deflater_) pool_.give_back(codec_, std::move(deflater_));
+    }
+    loan(const loan&) = delete;
+    loan& operator=(const loan&) = delete;
+    deflater& operator*() const { return *deflater_; }
+
+   private:
+    deflater_pool& pool_;
+    deflate_codec codec_;
+    std::unique_ptr<deflater> deflater_;
+  };
+
+ private:
+  std::unique_ptr<deflater> take(deflate_codec codec) {
+    {
+      std::lock_guard lock(mutex_);
+      for (auto it = free_.begin(); it != free_.end(); ++it) {
+        if (it->first == codec) {
+          std::unique_ptr<deflater> d = std::move(it->second);
+          free_.erase(it);
+          return d;
+        }
+      }
+    }
+    return make_deflater(codec);
+  }
+  void give_back(deflate_codec codec, std::unique_ptr<deflater> d) {
+    std::lock_guard lock(mutex_);
+    free_.emplace_back(codec, std::move(d));
+  }
+
+  std::mutex mutex_;
+  std::vector<std::pair<deflate_codec, std::unique_ptr<deflater>>> free_;
+};
+
+deflater_pool::loan lend_deflater(deflate_codec codec) {
+  static deflater_pool pool;
+  return deflater_pool::loan(pool, codec);
 }
 
 }  // namespace
 
-deflate_stream::deflate_stream(deflate_worker& worker, spill_file& spill, deflate_codec codec,
-                               std::size_t thorough_every)
-    : worker_(worker), spill_(spill), codec_(codec), thorough_every_(thorough_every) {
-  // Fails here rather than on the worker.
-  if (!codec_available(codec)) {
-    throw run_error(std::string("this build cannot compress with ") + codec_name(codec));
-  }
-}
+deflate_stream::deflate_stream(deflate_worker& worker, spill_file& spill, kind_of_piece kind_of)
+    : worker_(worker), spill_(spill), kind_of_(std::move(kind_of)) {}
 
-deflate_codec deflate_stream::piece_codec(std::size_t index, std::size_t size) const {
-  if (thorough_every_ == 0) return codec_;
-  if (text_bytes_ * prose_share >= size) return text_codec();
-  if (text_bytes_ * text_share >= size || index % thorough_every_ == thorough_every_ - 1) {
-    return thorough_codec();
-  }
-  return codec_;
-}
+deflate_stream::deflate_stream(deflate_worker& worker, spill_file& spill, piece_kind kind)
+    : deflate_stream(worker, spill, [kind](std::size_t) { return kind; }) {}
 
 deflate_stream::~deflate_stream() = default;
 
@@ -47,17 +80,19 @@ void deflate_stream::compress() {
 }
 
 void deflate_stream::submit(std::string data) {
-  const deflate_codec codec = piece_codec(pieces_.size(), data.size());
-  text_bytes_ = 0;  // the next piece counts its own
+  const deflate_codec codec = codec_for(kind_of_(data.size()));
   if (spill_.keeps_nothing()) {
     worker_.give_back(std::move(data));
     return;
   }
   piece& p = pieces_.emplace_back();
   worker_.submit([this, &p, codec, data = std::move(data)]() mutable {
-    const std::string_view out = thread_deflater(codec).compress(data, false);
-    p.offset = spill_.append(out);
-    p.size = out.size();
+    {
+      const deflater_pool::loan d = lend_deflater(codec);
+      const std::string_view out = (*d).compress(data, false);
+      p.offset = spill_.append(out);
+      p.size = out.size();
+    }
     p.crc32 = crc32_of(data);
     p.raw_size = data.size();
     worker_.give_back(std::move(data));
@@ -71,7 +106,7 @@ void deflate_stream::suspend() {
 
 zip_entry_data deflate_stream::finished_with(std::string_view tail,
                                              std::string& tail_storage) const {
-  tail_storage = thread_deflater(codec_).compress(tail, true);
+  tail_storage = (*lend_deflater(codec_for(piece_kind::small_part))).compress(tail, true);
   zip_entry_data d;
   d.spill = &spill_;
   for (const piece& p : pieces_) {
@@ -92,8 +127,8 @@ zip_entry_data deflate_stream::finished_with(std::string_view tail,
   return d;
 }
 
-zip_entry_data deflate_whole(std::string_view data, std::string& storage, deflate_codec codec) {
-  storage = thread_deflater(codec).compress(data, true);
+zip_entry_data deflate_whole(std::string_view data, std::string& storage, piece_kind kind) {
+  storage = (*lend_deflater(codec_for(kind))).compress(data, true);
   zip_entry_data d;
   d.crc32 = crc32_of(data);
   d.size = data.size();

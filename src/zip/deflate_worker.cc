@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "run_error.h"
+#include "zip/processors.h"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -12,9 +13,19 @@
 
 namespace package {
 
+#ifndef _WIN32
+namespace {
+
+// A job needs little stack, the codecs keeping their state on the heap; at
+// the system's default of 8 MiB, eight threads would reserve 64 MiB of
+// address space, which a process limited to that could not start.
+constexpr std::size_t thread_stack_size = 1 << 20;
+
+}  // namespace
+#endif
+
 std::size_t deflate_worker::default_threads() {
-  const unsigned processors = std::thread::hardware_concurrency();
-  return std::clamp<std::size_t>(processors > 1 ? processors - 1 : 1, 1, max_threads);
+  return std::min(usable_processors() - 1, max_threads);
 }
 
 deflate_worker::deflate_worker(std::size_t threads) {
@@ -26,10 +37,8 @@ deflate_worker::deflate_worker(std::size_t threads) {
   pthread_sigmask(SIG_SETMASK, &all, &old);
 #endif
   try {
-    threads_.reserve(std::max<std::size_t>(threads, 1));
-    do {
-      threads_.emplace_back([this] { run(); });
-    } while (threads_.size() < threads);
+    threads_.reserve(threads);
+    while (threads_.size() < threads) start_thread();
   } catch (const std::system_error& e) {
 #ifndef _WIN32
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
@@ -45,6 +54,27 @@ deflate_worker::deflate_worker(std::size_t threads) {
 
 deflate_worker::~deflate_worker() { stop_threads(); }
 
+void deflate_worker::start_thread() {
+#ifdef _WIN32
+  threads_.emplace_back([this] { run(); });
+#else
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, thread_stack_size);
+  pthread_t thread;
+  const int error = pthread_create(
+      &thread, &attributes,
+      [](void* worker) -> void* {
+        static_cast<deflate_worker*>(worker)->run();
+        return nullptr;
+      },
+      this);
+  pthread_attr_destroy(&attributes);
+  if (error != 0) throw std::system_error(error, std::generic_category());
+  threads_.push_back(thread);  // reserved: cannot fail
+#endif
+}
+
 void deflate_worker::stop_threads() {
   {
     std::lock_guard lock(mutex_);
@@ -52,7 +82,11 @@ void deflate_worker::stop_threads() {
     jobs_.clear();
   }
   changed_.notify_all();
+#ifdef _WIN32
   for (std::thread& t : threads_) t.join();
+#else
+  for (pthread_t t : threads_) pthread_join(t, nullptr);
+#endif
   threads_.clear();
 }
 
@@ -63,7 +97,7 @@ void deflate_worker::rethrow_failure() {
 void deflate_worker::submit(std::function<void()> job) {
   std::unique_lock lock(mutex_);
   rethrow_failure();
-  if (jobs_.size() >= max_queued) {
+  if (jobs_.size() >= max_queued || threads_.empty()) {
     lock.unlock();
     job();
     return;

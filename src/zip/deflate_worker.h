@@ -14,6 +14,10 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <pthread.h>
+#endif
+
 namespace package {
 
 class deflate_worker {
@@ -22,18 +26,22 @@ class deflate_worker {
   // on the calling thread, which bounds the XML held in flight.
   static constexpr std::size_t max_queued = 4;
 
-  // The most threads a worker starts. Compression is most of a merge's
-  // work: of the 1.4 s of CPU time that the bench's "mixed" corpus takes,
-  // making the XML on one thread is 0.35 s (a check, which compresses
-  // nothing) and compressing it the rest, about three times as much. Each
-  // thread more holds pieces and codecs of its own in memory.
-  static constexpr std::size_t max_threads = 3;
+  // The most threads a worker starts, bounded by memory: each one holds a
+  // piece in flight, its compressed output and compressors of its own,
+  // about memory_per_thread, and together they stay within
+  // thread_memory_budget, so that a merge's peak stays under 64 MiB however
+  // many processors the machine has (bench/RESULTS.md).
+  static constexpr std::size_t memory_per_thread = 3 << 20;
+  static constexpr std::size_t thread_memory_budget = 24 << 20;
+  static constexpr std::size_t max_threads = thread_memory_budget / memory_per_thread;
 
-  // One thread per processor beyond the caller's, from one to max_threads.
+  // One thread per processor that this process may use beyond the
+  // caller's (usable_processors()), at most max_threads; none on one
+  // processor.
   static std::size_t default_threads();
 
-  // Starts `threads` threads (at least one). Throws run_error when the
-  // system cannot start one.
+  // Starts `threads` threads; with none, every job runs on the caller, in
+  // submit(). Throws run_error when the system cannot start one.
   explicit deflate_worker(std::size_t threads = default_threads());
   // Drops the jobs not yet started and joins the threads.
   ~deflate_worker();
@@ -57,6 +65,9 @@ class deflate_worker {
 
  private:
   void run();
+  // Starts one more thread, running run(); throws std::system_error when the
+  // system cannot.
+  void start_thread();
   // Takes the first queued job and runs it with `lock` (on mutex_) released;
   // a failure is kept and drops the queue.
   void run_front_job(std::unique_lock<std::mutex>& lock);
@@ -71,7 +82,13 @@ class deflate_worker {
   std::size_t busy_ = 0;  // the jobs running
   bool stop_ = false;
   std::exception_ptr failure_;
-  std::vector<std::thread> threads_;  // last: they start once the state above exists
+  // Last: they start once the state above exists. POSIX threads, so that
+  // their stacks can be made small.
+#ifdef _WIN32
+  std::vector<std::thread> threads_;
+#else
+  std::vector<pthread_t> threads_;
+#endif
 };
 
 }  // namespace package

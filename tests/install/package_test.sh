@@ -54,6 +54,5 @@ notices=(unicode-data mingw-w64-runtime winpthreads zlib)
 link=$(cat "$windows"/src/app/CMakeFiles/csvmerge.dir/link.txt "$windows"/src/app/CMakeFiles/csvmerge.dir/*.rsp 2>/dev/null)
 [[ "$link" == *libz.a* ]] || fail "the link of csvmerge.exe names no libz.a: $link"
 if [[ "$link" == *libdeflate* || "$link" == *-ldeflate* ]]; then notices+=(libdeflate); fi
-if [[ "$link" == *libisal* || "$link" == *-lisal* ]]; then notices+=(isa-l); fi
 check_plain_licence "$folder/LICENSE.txt" "$root" csvmerge.exe "${notices[@]}"
 echo "packages: ok ($(basename "$deb"), $(basename "$zip"))"

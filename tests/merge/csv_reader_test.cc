@@ -53,6 +53,9 @@ std::string read_all(std::string_view input, std::size_t block, bool with_lines 
     std::string_view rest(piece);
     while (reader.read(rest)) take();
     EXPECT_TRUE(rest.empty());
+    // A block used up is free for the next one: a field that still pointed
+    // into it would show these bytes.
+    piece.assign(piece.size(), '#');
   }
   if (reader.finish()) take();
   EXPECT_FALSE(reader.finish());

@@ -1,14 +1,17 @@
-// Every deflate codec of the build: a part fed in any amounts and cut into
-// pieces comes back whole through zlib's inflate, with the CRC and sizes
-// the zip entry needs; the pieces of one codec may follow the other's; the
-// CRC is the zip format's.
+// The deflate codecs of the build and the policy that applies them: a part
+// fed in any amounts and cut into pieces comes back whole through zlib's
+// inflate, with the CRC and sizes the zip entry needs; each piece takes the
+// codec of the kind its writer names, on any number of threads; the pieces
+// of one codec may follow another's; the CRC is the zip format's.
 #include "zip/deflate_stream.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,16 +24,20 @@ using deflate_test_data::noise;
 using deflate_test_data::rows;
 
 using package::deflate_codec;
+using package::deflate_library;
+using package::piece_kind;
 
-constexpr deflate_codec all_codecs[] = {deflate_codec::zlib, deflate_codec::zlib_thorough,
-                                         deflate_codec::isal, deflate_codec::libdeflate,
-                                         deflate_codec::libdeflate_strong};
+constexpr piece_kind all_kinds[] = {piece_kind::sheet, piece_kind::text_rich_sheet,
+                                     piece_kind::shared_strings, piece_kind::small_part};
 
-std::vector<deflate_codec> available_codecs() {
+// Levels of each library that differ in how they search and choose
+// blocks, and the codecs of the policy; those this build has.
+std::vector<deflate_codec> some_codecs() {
   std::vector<deflate_codec> codecs;
-  for (deflate_codec c : all_codecs) {
-    if (package::codec_available(c)) codecs.push_back(c);
-  }
+  for (int level : {1, 6, 9}) codecs.push_back({deflate_library::zlib, level});
+  for (int level : {1, 4, 5, 6, 8, 9, 10, 12}) codecs.push_back({deflate_library::libdeflate, level});
+  for (piece_kind kind : all_kinds) codecs.push_back(package::codec_for(kind));
+  std::erase_if(codecs, [](deflate_codec c) { return !package::codec_available(c); });
   return codecs;
 }
 
@@ -93,16 +100,37 @@ std::vector<part_case> part_cases() {
   };
 }
 
+// Appends `body` to the stream in steps of `step` bytes, then finishes it
+// with `tail`; returns the part's compressed bytes.
+std::string fed_and_finished(package::deflate_stream& stream, package::deflate_worker& worker,
+                             std::string_view body, std::size_t step, std::string_view tail) {
+  for (std::size_t at = 0; at < body.size(); at += step) {
+    stream.buffer() += body.substr(at, step);
+    stream.written();
+  }
+  stream.suspend();
+  worker.wait_idle();
+  std::string storage;
+  return joined(stream.finished_with(tail, storage));
+}
+
+// A writer's answer to "what is this piece": the kinds in turn.
+package::deflate_stream::kind_of_piece kinds_in_turn() {
+  return [n = std::size_t{0}](std::size_t) mutable { return all_kinds[n++ % std::size(all_kinds)]; };
+}
+
 TEST(DeflateStream, PiecesJoinIntoThePart) {
-  for (deflate_codec codec : available_codecs()) {
-    for (std::size_t thorough_every : {std::size_t{0}, std::size_t{2},
-                                       package::deflate_stream::default_thorough_every}) {
+  for (int every_kind = 0; every_kind <= static_cast<int>(std::size(all_kinds)); ++every_kind) {
     for (const part_case& c : part_cases()) {
-      SCOPED_TRACE(std::string(package::codec_name(codec)) + ", thorough every " +
-                   std::to_string(thorough_every) + ": " + c.name);
+      const bool in_turn = every_kind == static_cast<int>(std::size(all_kinds));
+      SCOPED_TRACE((in_turn ? std::string("kinds in turn")
+                            : package::codec_name(package::codec_for(all_kinds[every_kind]))) +
+                   ": " + c.name);
       package::spill_file spill(std::filesystem::temp_directory_path(), "spill");
       package::deflate_worker worker;
-      package::deflate_stream stream(worker, spill, codec, thorough_every);
+      package::deflate_stream stream = in_turn
+          ? package::deflate_stream(worker, spill, kinds_in_turn())
+          : package::deflate_stream(worker, spill, all_kinds[every_kind]);
       for (std::size_t at = 0; at < c.body.size(); at += c.step) {
         stream.buffer() += std::string_view(c.body).substr(at, c.step);
         stream.written();
@@ -123,100 +151,57 @@ TEST(DeflateStream, PiecesJoinIntoThePart) {
       std::string storage2;
       EXPECT_EQ(joined(stream.finished_with(c.tail, storage2)), compressed);
     }
-    }
   }
 }
 
-// The thorough setting goes to every so-many pieces and to the pieces of
-// which at least a quarter is noted as text, the text codec to those of
-// which at least a half is, and nowhere else: the stream's bytes are those
-// of each piece compressed on its own with its codec, and the thorough
-// pieces are the smaller for it.
-TEST(DeflateStream, ThoroughPiecesKeepTheirRhythm) {
+// Each piece goes through the codec of the kind its writer names for it,
+// asked once per piece with the piece's size, and through no other: the
+// stream's bytes are those of each piece compressed on its own with that
+// codec, the closing tags with the small parts' one.
+TEST(DeflateStream, EachPieceTakesTheCodecOfItsKind) {
   constexpr std::size_t t = package::deflate_stream::threshold;
   const std::string body = rows(7 * t + 100);
   const std::string tail = "</sheetData></worksheet>";
-  // Of each append of 1000 bytes, by piece: pieces 1 and 6 are a quarter
-  // text, piece 5 just less, piece 4 a half, piece 3 just less.
-  const auto text_per_append = [&](std::size_t index) -> std::size_t {
-    switch (index) {
-      case 1:
-      case 6: return 250;
-      case 5: return 249;
-      case 4: return 500;
-      case 3: return 499;
-      default: return 0;
-    }
-  };
-  for (std::size_t every : {std::size_t{1}, std::size_t{3}}) {
-    SCOPED_TRACE(every);
-    package::spill_file spill(std::filesystem::temp_directory_path(), "spill");
-    package::deflate_worker worker;
-    package::deflate_stream stream(worker, spill, deflate_codec::zlib, every);
-    const std::size_t piece_size = (t + 999) / 1000 * 1000;
-    for (std::size_t at = 0; at < body.size(); at += 1000) {
-      stream.buffer() += std::string_view(body).substr(at, 1000);
-      stream.note_text(text_per_append(at / piece_size));
-      stream.written();
-    }
-    stream.suspend();
-    worker.wait_idle();
-    std::string storage;
-    const std::string compressed = joined(stream.finished_with(tail, storage));
+  const piece_kind order[] = {piece_kind::sheet, piece_kind::text_rich_sheet, piece_kind::sheet,
+                              piece_kind::shared_strings, piece_kind::text_rich_sheet,
+                              piece_kind::small_part, piece_kind::sheet, piece_kind::sheet};
+  std::vector<std::size_t> asked;
+  package::spill_file spill(std::filesystem::temp_directory_path(), "spill");
+  package::deflate_worker worker;
+  package::deflate_stream stream(worker, spill, [&](std::size_t size) {
+    asked.push_back(size);
+    return order[(asked.size() - 1) % std::size(order)];
+  });
+  const std::string compressed = fed_and_finished(stream, worker, body, 1000, tail);
 
-    const auto fast = package::make_deflater(deflate_codec::zlib);
-    const auto thorough = package::make_deflater(package::thorough_codec());
-    const auto text = package::make_deflater(package::text_codec());
-    std::string expected;
-    std::size_t fast_size = 0;
-    std::size_t thorough_size = 0;
-    std::size_t index = 0;
-    // written() cuts a piece at the first append that reaches the threshold.
-    for (std::size_t at = 0; at < body.size(); ++index) {
-      const std::size_t size = std::min(body.size() - at, piece_size);
-      const std::string_view piece = std::string_view(body).substr(at, size);
-      at += size;
-      const std::size_t text_bytes = text_per_append(index);
-      const bool is_text = text_bytes >= 500;
-      const bool is_thorough = !is_text && (text_bytes >= 250 || index % every == every - 1);
-      const std::string out(is_text       ? text->compress(piece, false)
-                            : is_thorough ? thorough->compress(piece, false)
-                                          : fast->compress(piece, false));
-      if (size == piece_size && text_bytes == 0) {
-        (is_thorough ? thorough_size : fast_size) = out.size();
-      }
-      expected += out;
-    }
-    expected += fast->compress(tail, true);
-    EXPECT_TRUE(compressed == expected);
-    if (every == 3) {
-      ASSERT_NE(fast_size, 0u);
-      ASSERT_NE(thorough_size, 0u);
-      EXPECT_LT(thorough_size, fast_size);
-    }
+  // written() cuts a piece at the first append that reaches the threshold.
+  const std::size_t piece_size = (t + 999) / 1000 * 1000;
+  std::string expected;
+  std::vector<std::size_t> sizes;
+  for (std::size_t at = 0, index = 0; at < body.size(); ++index) {
+    const std::size_t size = std::min(body.size() - at, piece_size);
+    sizes.push_back(size);
+    const auto d = package::make_deflater(package::codec_for(order[index % std::size(order)]));
+    expected += d->compress(std::string_view(body).substr(at, size), false);
+    at += size;
   }
+  expected += package::make_deflater(package::codec_for(piece_kind::small_part))->compress(tail, true);
+  EXPECT_EQ(asked, sizes);
+  EXPECT_TRUE(compressed == expected);
 }
 
 // Pieces compressed on several threads, finished in any order, make the
-// same stream as on one.
+// same stream as on one, and as on none (the caller alone).
 TEST(DeflateStream, SameBytesOnAnyNumberOfThreads) {
   constexpr std::size_t t = package::deflate_stream::threshold;
   const std::string body = rows(9 * t + 5000) + noise(3 * t);
   std::string first;
-  for (std::size_t threads : {std::size_t{1}, std::size_t{3}}) {
+  for (std::size_t threads : {0, 1, 2, 4, 16}) {
     SCOPED_TRACE(threads);
     package::spill_file spill(std::filesystem::temp_directory_path(), "spill");
     package::deflate_worker worker(threads);
-    package::deflate_stream stream(worker, spill);
-    for (std::size_t at = 0; at < body.size(); at += 4096) {
-      stream.buffer() += std::string_view(body).substr(at, 4096);
-      if (at % (3 * 4096) == 0) stream.note_text(4096);
-      stream.written();
-    }
-    stream.suspend();
-    worker.wait_idle();
-    std::string storage;
-    const std::string compressed = joined(stream.finished_with("</end>", storage));
+    package::deflate_stream stream(worker, spill, kinds_in_turn());
+    const std::string compressed = fed_and_finished(stream, worker, body, 4096, "</end>");
     EXPECT_TRUE(inflate_raw(compressed, body.size() + 6) == body + "</end>");
     if (first.empty()) {
       first = compressed;
@@ -227,44 +212,70 @@ TEST(DeflateStream, SameBytesOnAnyNumberOfThreads) {
 }
 
 TEST(DeflateStream, WholeParts) {
-  for (deflate_codec codec : available_codecs()) {
+  for (piece_kind kind : all_kinds) {
     for (const std::string& data : {std::string(), std::string("<a/>"), rows(100000), noise(5000)}) {
-      SCOPED_TRACE(std::string(package::codec_name(codec)) + ": " + std::to_string(data.size()));
+      SCOPED_TRACE(package::codec_name(package::codec_for(kind)) + ": " + std::to_string(data.size()));
       std::string storage;
-      const package::zip_entry_data d = package::deflate_whole(data, storage, codec);
+      const package::zip_entry_data d = package::deflate_whole(data, storage, kind);
       EXPECT_EQ(d.size, data.size());
       EXPECT_EQ(d.crc32, zlib_crc(data));
       EXPECT_EQ(d.compressed_size, storage.size());
       EXPECT_TRUE(inflate_raw(joined(d), data.size()) == data);
+      EXPECT_TRUE(storage == package::make_deflater(package::codec_for(kind))->compress(data, true));
     }
   }
 }
 
-TEST(DeflateStream, MissingCodecFailsAtOnce) {
-  for (deflate_codec codec : all_codecs) {
+// A codec the build does not have, or a level its library does not have,
+// fails when its deflater is made.
+TEST(DeflateCodec, MissingCodecFails) {
+  const deflate_codec missing[] = {{deflate_library::zlib, 0}, {deflate_library::zlib, 10},
+                                   {deflate_library::libdeflate, 0},
+                                   {deflate_library::libdeflate, 13}};
+  for (deflate_codec codec : missing) {
     SCOPED_TRACE(package::codec_name(codec));
-    package::spill_file spill(std::filesystem::temp_directory_path(), "spill");
-    package::deflate_worker worker;
-    if (package::codec_available(codec)) {
-      EXPECT_NO_THROW(package::deflate_stream(worker, spill, codec));
-    } else {
-      EXPECT_THROW(package::deflate_stream(worker, spill, codec), run_error);
-      EXPECT_THROW(package::make_deflater(codec), run_error);
-    }
+    EXPECT_FALSE(package::codec_available(codec));
+    EXPECT_THROW(package::make_deflater(codec), run_error);
   }
-  EXPECT_TRUE(package::codec_available(deflate_codec::zlib));
-  EXPECT_TRUE(package::codec_available(package::preferred_codec()));
-  EXPECT_TRUE(package::codec_available(package::thorough_codec()));
+  for (int level = 1; level <= 12; ++level) {
+    const deflate_codec codec{deflate_library::libdeflate, level};
+    SCOPED_TRACE(package::codec_name(codec));
+#ifdef CSVMERGE_WITH_LIBDEFLATE
+    EXPECT_TRUE(package::codec_available(codec));
+    EXPECT_NO_THROW(package::make_deflater(codec));
+#else
+    EXPECT_FALSE(package::codec_available(codec));
+    EXPECT_THROW(package::make_deflater(codec), run_error);
+#endif
+  }
+  EXPECT_EQ(package::codec_name({deflate_library::libdeflate, 12}), "libdeflate 12");
+  EXPECT_EQ(package::codec_name({deflate_library::zlib, 6}), "zlib 6");
+}
+
+// Every kind's codec is in the build, and where the build has libdeflate
+// every kind goes through it: no piece of the default build depends on a
+// codec whose bytes could differ elsewhere.
+TEST(DeflatePolicy, EveryKindHasItsCodec) {
+  for (piece_kind kind : all_kinds) {
+    const deflate_codec codec = package::codec_for(kind);
+    SCOPED_TRACE(package::codec_name(codec));
+    EXPECT_TRUE(package::codec_available(codec));
+#ifdef CSVMERGE_WITH_LIBDEFLATE
+    EXPECT_EQ(codec.library, deflate_library::libdeflate);
+#else
+    EXPECT_EQ(codec.library, deflate_library::zlib);
+#endif
+  }
 }
 
 // Pieces do not depend on each other, so a stream may switch codec at any
 // piece: each one's output is valid wherever it stands.
 TEST(DeflateCodec, EitherCodecsPiecesFollowTheOthers) {
-  const std::vector<deflate_codec> codecs = available_codecs();
+  const std::vector<deflate_codec> codecs = some_codecs();
   const std::string parts[] = {rows(70000), noise(3000), rows(5), rows(40000)};
   for (deflate_codec first : codecs) {
     for (deflate_codec second : codecs) {
-      SCOPED_TRACE(std::string(package::codec_name(first)) + " then " + package::codec_name(second));
+      SCOPED_TRACE(package::codec_name(first) + " then " + package::codec_name(second));
       const auto a = package::make_deflater(first);
       const auto b = package::make_deflater(second);
       std::string compressed;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,11 +21,13 @@
 
 #include "error_text.h"
 #include "run_error.h"
+#include "zip/processors.h"
 
 namespace {
 
 TEST(DeflateWorker, EveryJobRunsBeforeIdle) {
-  for (std::size_t threads : {std::size_t{1}, std::size_t{2}, package::deflate_worker::max_threads}) {
+  for (std::size_t threads :
+       {std::size_t{0}, std::size_t{1}, std::size_t{2}, package::deflate_worker::max_threads}) {
     SCOPED_TRACE(threads);
     package::deflate_worker worker(threads);
     std::atomic<int> done{0};
@@ -32,9 +35,9 @@ TEST(DeflateWorker, EveryJobRunsBeforeIdle) {
     worker.wait_idle();
     EXPECT_EQ(done.load(), 1000);
   }
+  // None on one processor: the caller compresses alone.
   const std::size_t by_default = package::deflate_worker::default_threads();
-  EXPECT_GE(by_default, 1u);
-  EXPECT_LE(by_default, package::deflate_worker::max_threads);
+  EXPECT_EQ(by_default, std::min(package::usable_processors() - 1, package::deflate_worker::max_threads));
 }
 
 // Each thread takes a job while the others still run theirs: jobs that can
@@ -202,17 +205,15 @@ TEST(DeflateWorker, ThreadThatCannotStartIsARunError) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     int code = 1;
-    // Stacks of earlier threads are kept for reuse; a larger one must be new.
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, std::size_t{64} << 20);
-    pthread_setattr_default_np(&attributes);
+    // Room for less than one thread's stack more (the worker's are 1 MiB).
+    // The stacks of earlier threads are kept for reuse, at most 40 MiB of
+    // them: a worker of a hundred threads must make new ones.
     const std::uint64_t in_use = address_space_in_use();
-    const rlimit limit{in_use + (8 << 20), in_use + (8 << 20)};
+    const rlimit limit{in_use + (256 << 10), in_use + (256 << 10)};
     if (in_use != 0 && setrlimit(RLIMIT_AS, &limit) == 0) {
       try {
-        package::deflate_worker worker;
-        code = 2;  // the thread started after all
+        package::deflate_worker worker(100);
+        code = 2;  // the threads started after all
       } catch (const run_error& e) {
         const std::string message = e.what();
         sigset_t mask;

@@ -43,7 +43,7 @@ std::string build(package::zip_limits limits) {
     if (s.name == "dir/big.xml") {
       package::spill_file spill(std::filesystem::temp_directory_path(), "spill");
       package::deflate_worker worker;
-      package::deflate_stream stream(worker, spill);
+      package::deflate_stream stream(worker, spill, package::piece_kind::sheet);
       const std::string_view all = s.content;
       const std::size_t third = all.size() / 3;
       stream.buffer() += all.substr(0, third);

@@ -193,19 +193,37 @@ class held_files {
     close(in[0]);
     close(out[1]);
     stdin_ = in[1];
+    // Up to its "held" line, or to the end when it never comes: wine may
+    // say something of its own first.
+    std::string line;
     char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') said_ += c;
+    while (read(out[0], &c, 1) == 1) {
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      said_ += line + '\n';
+      if (line == "held" || line == "held\r") {
+        holding_ = true;
+        break;
+      }
+      line.clear();
+    }
+    said_ += line;
     close(out[0]);
   }
   ~held_files() {
     close(stdin_);  // the holder's cue to end
     waitpid(pid_, nullptr, 0);
   }
-  bool holding() const { return said_ == "held" || said_ == "held\r"; }
+  bool holding() const { return holding_; }
+  // What the holder wrote up to its "held" line, for a failure's message.
+  const std::string& said() const { return said_; }
 
  private:
   pid_t pid_ = -1;
   int stdin_ = -1;
+  bool holding_ = false;
   std::string said_;
 };
 
@@ -301,7 +319,7 @@ TEST(WindowsExe, WorkbookHeldOpenIsNotReplaced) {
   exe_run run;
   {
     held_files holder(held_paths);
-    ASSERT_TRUE(holder.holding());
+    ASSERT_TRUE(holder.holding()) << holder.said();
     run = run_exe(windows_path(folder) + "\n");
   }
 
@@ -337,7 +355,7 @@ TEST(WindowsExe, NextSaveRemovesWhatKilledSavesLeft) {
   exe_run run;
   {
     held_files holder({typed + "\\.~csvmerge-9c-77"});
-    ASSERT_TRUE(holder.holding());
+    ASSERT_TRUE(holder.holding()) << holder.said();
     run = run_exe("", {"-q", typed});
   }
   ASSERT_EQ(run.exit_status, 0) << run.err;

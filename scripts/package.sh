@@ -14,7 +14,7 @@ case "${1:-}" in
     # codecs required: a build takes them where it finds them, and the
     # package's speed and dependencies must not hang on what this machine
     # happened to have.
-    bash scripts/install-packages.sh g++ cmake make zlib1g-dev unicode-data dpkg-dev file \
+    bash scripts/install-packages.sh g++ cmake make zlib1g-dev unicode-data locales dpkg-dev file \
       libisal-dev libdeflate-dev
     cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCSVMERGE_TESTS=OFF \
       -DCSVMERGE_DEFLATE=ISAL >/dev/null

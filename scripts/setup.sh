@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 # libisal-dev: ISA-L's deflate, several times faster than zlib's;
 # libdeflate-dev: the thorough pieces, smaller for the time than zlib's. The
 # build falls back to zlib where either is missing.
-packages=(g++ cmake make pkg-config zlib1g-dev libisal-dev libdeflate-dev unicode-data)
+packages=(g++ cmake make pkg-config zlib1g-dev libisal-dev libdeflate-dev unicode-data locales)
 # Installed without their recommended packages: the Windows cross build and
 # wine, which runs the Windows executable in a test, and the workbook readers
 # gnumeric (ssconvert) and xlsx2csv need none of them.

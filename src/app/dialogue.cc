@@ -30,6 +30,8 @@ int run_dialogue(const console_io& io, const merge_actions& actions,
     try {
       merge::merge_request request;
       request.folder = *csv_files_path;
+      // ASCII, as ever, but a failure names the way through.
+      request.options.hints = {unicode_hint, code_page_hint};
       outpath = actions.merge(request, false);
       break;
     } catch (...) {

@@ -17,6 +17,19 @@ inline constexpr std::string_view error_prefix = "ERROR\xEF\xBC\x9A ";  // ends 
 inline constexpr std::string_view output_message = "The path of the output files: ";
 inline constexpr std::string_view closing_prompt = "******Click \"Enter\" to close window******";
 
+// What a failure at a byte beyond ASCII adds, by what the bytes are: the
+// ways through, for a file in UTF-8 or UTF-16, which the command line (and a
+// folder dropped on the executable) reads, and for one in a code page.
+#ifdef _WIN32
+inline constexpr std::string_view unicode_hint =
+    "drop the folder on csvmerge.exe, or run csvmerge FOLDER, to read it";
+#else
+inline constexpr std::string_view unicode_hint = "run csvmerge FOLDER to read it";
+#endif
+inline constexpr std::string_view code_page_hint =
+    "if the file is in a code page, run csvmerge --encoding NAME FOLDER (csvmerge --help lists "
+    "the names)";
+
 // "ERROR： ", `message` and a line break: the one line that reports a failed
 // attempt. A line break inside the message is written as an escape.
 std::string error_line(std::string_view message);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "merge/csv_reader.h"
+#include "merge/input_encoding.h"
 
 namespace merge {
 
@@ -17,22 +17,77 @@ struct encoding_name {
   input_encoding encoding;
 };
 
-// Every name, in the order in which a message lists them.
+// Every name. The first name of an encoding is its own, which messages
+// give; those after it are its aliases. Encodings stand in their order.
 inline constexpr encoding_name encoding_names[] = {
+    {"auto", input_encoding::automatic},
     {"ascii", input_encoding::ascii},
+    {"us-ascii", input_encoding::ascii},
     {"utf-8", input_encoding::utf_8},
+    {"utf8", input_encoding::utf_8},
+    {"utf-16", input_encoding::utf_16},
+    {"utf16", input_encoding::utf_16},
+    {"utf-16le", input_encoding::utf_16le},
+    {"utf16le", input_encoding::utf_16le},
+    {"utf-16be", input_encoding::utf_16be},
+    {"utf16be", input_encoding::utf_16be},
+    {"windows-1250", input_encoding::windows_1250},
+    {"cp1250", input_encoding::windows_1250},
+    {"windows-1251", input_encoding::windows_1251},
+    {"cp1251", input_encoding::windows_1251},
     {"windows-1252", input_encoding::windows_1252},
-    {"latin-1", input_encoding::latin_1},
-    {"iso-8859-1", input_encoding::latin_1},
+    {"cp1252", input_encoding::windows_1252},
+    {"windows-1253", input_encoding::windows_1253},
+    {"cp1253", input_encoding::windows_1253},
+    {"windows-1254", input_encoding::windows_1254},
+    {"cp1254", input_encoding::windows_1254},
+    {"windows-1255", input_encoding::windows_1255},
+    {"cp1255", input_encoding::windows_1255},
+    {"windows-1256", input_encoding::windows_1256},
+    {"cp1256", input_encoding::windows_1256},
+    {"windows-1257", input_encoding::windows_1257},
+    {"cp1257", input_encoding::windows_1257},
+    {"windows-1258", input_encoding::windows_1258},
+    {"cp1258", input_encoding::windows_1258},
+    {"iso-8859-1", input_encoding::iso_8859_1},
+    {"iso8859-1", input_encoding::iso_8859_1},
+    {"latin-1", input_encoding::iso_8859_1},
+    {"latin1", input_encoding::iso_8859_1},
+    {"iso-8859-2", input_encoding::iso_8859_2},
+    {"iso8859-2", input_encoding::iso_8859_2},
+    {"latin-2", input_encoding::iso_8859_2},
+    {"latin2", input_encoding::iso_8859_2},
+    {"iso-8859-15", input_encoding::iso_8859_15},
+    {"iso8859-15", input_encoding::iso_8859_15},
+    {"latin-9", input_encoding::iso_8859_15},
+    {"latin9", input_encoding::iso_8859_15},
+    {"koi8-r", input_encoding::koi8_r},
+    {"koi8r", input_encoding::koi8_r},
+    {"koi8-u", input_encoding::koi8_u},
+    {"koi8u", input_encoding::koi8_u},
+    {"mac-roman", input_encoding::mac_roman},
+    {"macroman", input_encoding::mac_roman},
+    {"macintosh", input_encoding::mac_roman},
+    {"mac", input_encoding::mac_roman},
+    {"ibm850", input_encoding::ibm_850},
+    {"ibm-850", input_encoding::ibm_850},
+    {"cp850", input_encoding::ibm_850},
 };
 
 // The encoding that `name` names, letters in either case; nullopt for a
 // name that encoding_names does not hold.
 std::optional<input_encoding> encoding_named(std::string_view name);
 
-// What encoding_named takes: "ascii, utf-8, windows-1252, latin-1 or
-// iso-8859-1".
+// The own name of `encoding` ("windows-1252"), as messages give it.
+std::string_view encoding_label(input_encoding encoding);
+
+// What encoding_named takes, by the encodings' own names: "auto, ascii,
+// utf-8, ..., windows-1250 to windows-1258, ... or ibm850".
 std::string encoding_choices();
+
+// The same for the code pages alone: "windows-1250 to windows-1258,
+// iso-8859-1, ... or ibm850".
+std::string code_page_choices();
 
 // The byte that `value` names as a delimiter: "tab", or one ASCII character
 // that cannot be mistaken for a quote or a line end (not the double quote,

@@ -17,9 +17,11 @@
 #include "literal/convert.h"
 #include "merge/cell_adapter.h"
 #include "merge/csv_reader.h"
+#include "merge/file_encoding.h"
 #include "merge/file_identity.h"
 #include "merge/file_names.h"
 #include "merge/input_file.h"
+#include "merge/input_names.h"
 #include "run_error.h"
 #include "xlsx/number_text.h"
 #include "xlsx/workbook.h"
@@ -227,7 +229,11 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
   const std::string_view name = in.shown_name;
   const std::string_view path = in.shown_path;
   input_file file(in.path, name, path);
-  csv_reader reader(name, options.encoding, options.delimiter.value_or(','), path);
+  const file_encoding encoding = encoding_for(file, options, buffers.block);
+  if (encoding.fell_back && options.read_as) {
+    options.read_as(path, encoding_label(encoding.encoding));
+  }
+  csv_reader reader(name, encoding.encoding, options.delimiter.value_or(','), path, encoding.hints);
   // Only the first record is looked at, and only when nobody chose the
   // delimiter; the test stays out of the loop over records.
   bool hint_pending = !options.delimiter && options.warning;

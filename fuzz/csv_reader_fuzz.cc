@@ -110,13 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // mark cut anywhere by a block), every field text is UTF-8, a code page
   // that defines every byte reads every byte, and ASCII text reads as in
   // ASCII. One code page a run, drawn from the input.
-  const auto page = static_cast<merge::input_encoding>(
-      static_cast<std::size_t>(merge::first_code_page) + state % unicode::code_page_count);
+  const merge::input_encoding page =
+      merge::code_page_encoding(static_cast<unicode::code_page>(state % unicode::code_page_count));
   const bool ascii_input = std::all_of(input.begin(), input.end(),
                                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   for (const merge::input_encoding encoding :
        {merge::input_encoding::automatic, merge::input_encoding::utf_8, merge::input_encoding::utf_16le,
-        merge::input_encoding::utf_16be, merge::input_encoding::iso_8859_1, page}) {
+        merge::input_encoding::utf_16be, merge::code_page_encoding(unicode::code_page::iso_8859_1), page}) {
     const reading decoded = read_in_blocks(input, [&] { return input.size() + 1; }, encoding);
     const reading decoded_bytes = read_in_blocks(input, [] { return std::size_t{1}; }, encoding);
     if (!(decoded_bytes == decoded)) {

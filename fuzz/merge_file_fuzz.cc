@@ -311,8 +311,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint64_t hash = 14695981039346656037u;  // FNV-1a
   for (char c : input) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
   const auto page = static_cast<unicode::code_page>(hash % unicode::code_page_count);
-  options.fallback_encoding = static_cast<merge::input_encoding>(
-      static_cast<std::size_t>(merge::first_code_page) + static_cast<std::size_t>(page));
+  options.fallback_encoding = merge::code_page_encoding(page);
   bool told = false;
   options.read_as = [&](std::string_view file, std::string_view) {
     if (file.find("x.csv") == std::string_view::npos) fail("the fallback names another file");

@@ -181,16 +181,22 @@ void csv_reader::fail_unicode_in_ascii(const unsigned char* bytes, std::size_t c
 
 const unsigned char* csv_reader::decode(const unsigned char* p, const unsigned char* end,
                                         state& s) {
+  // Keeps the start of a character that `end` cuts, to go on with in the
+  // next block.
+  const auto cut = [&] {
+    std::copy(p, end, pending_);
+    pending_size_ = static_cast<std::uint8_t>(end - p);
+    after_sequence_ = s;
+    s = state::in_sequence;
+    return end;
+  };
   if (upper_half_ != nullptr) {
     for (; p != end && *p >= 0x80; ++p) {
       const char32_t code = upper_half_[*p - 0x80];
       if (code == 0) fail_undecodable(p, 1);
       unicode::append_utf8(fields_, code);
     }
-  } else {
-    // ASCII without hints fails at once; with them, the character that
-    // begins here is taken whole first, as in UTF-8, to say what it is.
-    if (encoding_ == input_encoding::ascii && hints_.unicode.empty()) fail_undecodable(p, 1);
+  } else if (encoding_ == input_encoding::utf_8) {
     // Well-formed UTF-8 is the field text itself: check it, copy it whole.
     const unsigned char* const run = p;
     while (p != end && *p >= 0x80) {
@@ -198,7 +204,6 @@ const unsigned char* csv_reader::decode(const unsigned char* p, const unsigned c
       const unicode::character_check check =
           unicode::check_character(std::string_view(reinterpret_cast<const char*>(p), available));
       if (check.status == unicode::character_check::complete) {
-        if (encoding_ == input_encoding::ascii) fail_unicode_in_ascii(p, check.length, check.code, mark::none);
         p += check.length;
         continue;
       }
@@ -208,13 +213,23 @@ const unsigned char* csv_reader::decode(const unsigned char* p, const unsigned c
       }
       fields_.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
       check_lengths();
-      std::copy(p, end, pending_);
-      pending_size_ = static_cast<std::uint8_t>(end - p);
-      after_sequence_ = s;
-      s = state::in_sequence;
-      return end;
+      return cut();
     }
     fields_.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+  } else {
+    // ASCII fails here. With hints, the character that begins here is
+    // taken whole first, as in UTF-8, to say what it is.
+    if (hints_.unicode.empty()) fail_undecodable(p, 1);
+    const std::size_t available = std::min<std::size_t>(static_cast<std::size_t>(end - p), 4);
+    const unicode::character_check check =
+        unicode::check_character(std::string_view(reinterpret_cast<const char*>(p), available));
+    if (check.status == unicode::character_check::complete) {
+      fail_unicode_in_ascii(p, check.length, check.code, mark::none);
+    }
+    if (check.status == unicode::character_check::malformed || available == 4) {
+      fail_undecodable(p, check.length);
+    }
+    return cut();
   }
   check_lengths();
   return p;

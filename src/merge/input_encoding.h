@@ -17,41 +17,27 @@ enum class input_encoding : std::uint8_t {
   utf_16,     // by its byte-order mark, which the file must have
   utf_16le,
   utf_16be,
-  // The code pages, in the order of unicode::code_page.
-  windows_1250,
-  windows_1251,
-  windows_1252,
-  windows_1253,
-  windows_1254,
-  windows_1255,
-  windows_1256,
-  windows_1257,
-  windows_1258,
-  iso_8859_1,
-  iso_8859_2,
-  iso_8859_15,
-  koi8_r,
-  koi8_u,
-  mac_roman,
-  ibm_850,
+  // The code pages follow, one value for each unicode::code_page in its
+  // order: code_page_encoding() gives them.
+  first_code_page,
 };
 
-inline constexpr input_encoding first_code_page = input_encoding::windows_1250;
-static_assert(static_cast<std::size_t>(input_encoding::ibm_850) -
-                      static_cast<std::size_t>(first_code_page) + 1 ==
-                  unicode::code_page_count,
-              "one encoding for each code page, in the same order");
+// The encoding that is the code page `page`.
+constexpr input_encoding code_page_encoding(unicode::code_page page) {
+  return static_cast<input_encoding>(static_cast<std::uint8_t>(input_encoding::first_code_page) +
+                                     static_cast<std::uint8_t>(page));
+}
 
 // The code page that `encoding` is, or nullopt for the Unicode encodings
 // and ASCII.
 constexpr std::optional<unicode::code_page> code_page_of(input_encoding encoding) {
-  if (encoding < first_code_page) return std::nullopt;
+  if (encoding < input_encoding::first_code_page) return std::nullopt;
   return static_cast<unicode::code_page>(static_cast<std::uint8_t>(encoding) -
-                                         static_cast<std::uint8_t>(first_code_page));
+                                         static_cast<std::uint8_t>(input_encoding::first_code_page));
 }
 
-static_assert(code_page_of(input_encoding::windows_1252) == unicode::code_page::windows_1252 &&
-                  code_page_of(input_encoding::ibm_850) == unicode::code_page::ibm_850,
-              "the code pages stand in the same order in both lists");
+// The last encoding: its code page is the last one.
+inline constexpr input_encoding last_encoding =
+    code_page_encoding(static_cast<unicode::code_page>(unicode::code_page_count - 1));
 
 }  // namespace merge

@@ -25,7 +25,7 @@ constexpr bool names_are_sound() {
                       static_cast<int>(i == 0 ? input_encoding::automatic : encoding_names[i - 1].encoding);
     if (step != 0 && step != 1) return false;
   }
-  return encoding_names[std::size(encoding_names) - 1].encoding == input_encoding::ibm_850;
+  return encoding_names[std::size(encoding_names) - 1].encoding == last_encoding;
 }
 static_assert(names_are_sound(), "encoding_names: a name twice, out of order or not in lower case");
 
@@ -92,7 +92,7 @@ std::string_view encoding_label(input_encoding encoding) {
 
 std::string encoding_choices() { return choices_of(own_names(input_encoding::automatic)); }
 
-std::string code_page_choices() { return choices_of(own_names(first_code_page)); }
+std::string code_page_choices() { return choices_of(own_names(input_encoding::first_code_page)); }
 
 std::optional<char> delimiter_named(std::string_view value) {
   if (value == "tab") return '\t';

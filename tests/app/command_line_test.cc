@@ -44,6 +44,17 @@ std::string dump(const app::command& c) {
   return text;
 }
 
+// What --encoding and --fallback-encoding take, as their usage errors say.
+const std::string encodings_taken =
+    "usage: option '--encoding' takes auto, ascii, utf-8, utf-16, utf-16le, utf-16be, windows-1250 to "
+    "windows-1258, iso-8859-1, iso-8859-2, iso-8859-15, koi8-r, koi8-u, mac-roman or ibm850, not ";
+const std::string code_pages_taken =
+    "usage: option '--fallback-encoding' takes a code page, windows-1250 to windows-1258, iso-8859-1, "
+    "iso-8859-2, iso-8859-15, koi8-r, koi8-u, mac-roman or ibm850, not ";
+const std::string fallback_goes_with =
+    "usage: option '--fallback-encoding' reads the files that are not UTF-8, so it goes with "
+    "--encoding auto or utf-8, not ";
+
 struct parse_case {
   std::vector<std::string> arguments;
   std::string dump;
@@ -106,27 +117,15 @@ const parse_case posix_cases[] = {
     {{"--encoding", "utf8", "dir"}, "merge dir utf-8"},
     {{"--encoding", "UTF-16", "dir"}, "merge dir utf-16"},
     {{"--encoding", "mac", "dir"}, "merge dir mac-roman"},
-    {{"--encoding", "utf-32", "dir"},
-     "usage: option '--encoding' takes auto, ascii, utf-8, utf-16, utf-16le, utf-16be, windows-1250 to "
-     "windows-1258, iso-8859-1, iso-8859-2, iso-8859-15, koi8-r, koi8-u, mac-roman or ibm850, not 'utf-32'"},
-    {{"--encoding=\x1B[2J", "dir"},
-     "usage: option '--encoding' takes auto, ascii, utf-8, utf-16, utf-16le, utf-16be, windows-1250 to "
-     "windows-1258, iso-8859-1, iso-8859-2, iso-8859-15, koi8-r, koi8-u, mac-roman or ibm850, not '\\x1B[2J'"},
+    {{"--encoding", "utf-32", "dir"}, encodings_taken + "'utf-32'"},
+    {{"--encoding=\x1B[2J", "dir"}, encodings_taken + "'\\x1B[2J'"},
     // The fallback: a code page, for the files that are not UTF-8.
     {{"--fallback-encoding", "cp1252", "dir"}, "merge dir fallback=windows-1252"},
     {{"--fallback-encoding=KOI8-R", "--encoding", "utf-8", "dir"}, "merge dir utf-8 fallback=koi8-r"},
-    {{"--fallback-encoding", "utf-16", "dir"},
-     "usage: option '--fallback-encoding' takes a code page, windows-1250 to windows-1258, iso-8859-1, "
-     "iso-8859-2, iso-8859-15, koi8-r, koi8-u, mac-roman or ibm850, not 'utf-16'"},
-    {{"--fallback-encoding", "auto", "dir"},
-     "usage: option '--fallback-encoding' takes a code page, windows-1250 to windows-1258, iso-8859-1, "
-     "iso-8859-2, iso-8859-15, koi8-r, koi8-u, mac-roman or ibm850, not 'auto'"},
-    {{"--fallback-encoding", "latin1", "--encoding", "ascii", "dir"},
-     "usage: option '--fallback-encoding' reads the files that are not UTF-8, so it goes with "
-     "--encoding auto or utf-8, not ascii"},
-    {{"--encoding", "cp1250", "--fallback-encoding", "latin1", "dir"},
-     "usage: option '--fallback-encoding' reads the files that are not UTF-8, so it goes with "
-     "--encoding auto or utf-8, not windows-1250"},
+    {{"--fallback-encoding", "utf-16", "dir"}, code_pages_taken + "'utf-16'"},
+    {{"--fallback-encoding", "auto", "dir"}, code_pages_taken + "'auto'"},
+    {{"--fallback-encoding", "latin1", "--encoding", "ascii", "dir"}, fallback_goes_with + "ascii"},
+    {{"--encoding", "cp1250", "--fallback-encoding", "latin1", "dir"}, fallback_goes_with + "windows-1250"},
     {{"dir", "--fallback-encoding"}, "usage: option '--fallback-encoding' needs a NAME"},
     {{"dir", "--encoding"}, "usage: option '--encoding' needs a NAME"},
     {{"--encoding=", "dir"}, "usage: option '--encoding' needs a NAME"},

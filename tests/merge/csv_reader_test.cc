@@ -336,7 +336,9 @@ TEST(CsvReader, FieldCountLimit) {
 
 namespace {
 
+using merge::code_page_encoding;
 using merge::input_encoding;
+using enum unicode::code_page;
 
 // Blocks of one, two and three bytes cut every multi-byte character
 // somewhere, the byte-order mark included.
@@ -363,13 +365,13 @@ const decoding_case decoding_cases[] = {
     {input_encoding::utf_8, "\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
      "('\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF')"},
     // latin-1: every byte is the code point of its value.
-    {input_encoding::iso_8859_1, "caf\xE9,\xA4\n\x80\xFF", "('caf\xC3\xA9','\xC2\xA4')('\xC2\x80\xC3\xBF')"},
-    {input_encoding::iso_8859_1, "\xEF\xBB\xBF" "a", "('\xC3\xAF\xC2\xBB\xC2\xBF" "a')"},  // no mark in latin-1
-    {input_encoding::iso_8859_1, "\"\x81\x8D\"", "('\xC2\x81\xC2\x8D')"},
+    {code_page_encoding(iso_8859_1), "caf\xE9,\xA4\n\x80\xFF", "('caf\xC3\xA9','\xC2\xA4')('\xC2\x80\xC3\xBF')"},
+    {code_page_encoding(iso_8859_1), "\xEF\xBB\xBF" "a", "('\xC3\xAF\xC2\xBB\xC2\xBF" "a')"},  // no mark in latin-1
+    {code_page_encoding(iso_8859_1), "\"\x81\x8D\"", "('\xC2\x81\xC2\x8D')"},
     // windows-1252: as latin-1 but for 0x80 to 0x9F.
-    {input_encoding::windows_1252, "\x80" "5,caf\xE9", "('\xE2\x82\xAC" "5','caf\xC3\xA9')"},
-    {input_encoding::windows_1252, "\"\x93q\x94\"\x85", "('\xE2\x80\x9Cq\xE2\x80\x9D\xE2\x80\xA6')"},
-    {input_encoding::windows_1252, "\x8A\x9F\xA0\xFF", "('\xC5\xA0\xC5\xB8\xC2\xA0\xC3\xBF')"},
+    {code_page_encoding(windows_1252), "\x80" "5,caf\xE9", "('\xE2\x82\xAC" "5','caf\xC3\xA9')"},
+    {code_page_encoding(windows_1252), "\"\x93q\x94\"\x85", "('\xE2\x80\x9Cq\xE2\x80\x9D\xE2\x80\xA6')"},
+    {code_page_encoding(windows_1252), "\x8A\x9F\xA0\xFF", "('\xC5\xA0\xC5\xB8\xC2\xA0\xC3\xBF')"},
 };
 
 TEST(CsvReader, Decoding) {
@@ -403,11 +405,11 @@ const struct {
     {input_encoding::utf_8, "\xEF,", "t.csv: line 1, field 1: bytes 0xEF 0x2C are not UTF-8"},
     {input_encoding::utf_8, "\"a\nb\xC3\"", "t.csv: line 1, field 1: bytes 0xC3 0x22 on line 2 are not UTF-8"},
     {input_encoding::utf_8, "\xE9t\xE9", "t.csv: line 1, field 1: bytes 0xE9 0x74 are not UTF-8"},  // latin-1
-    {input_encoding::windows_1252, "a,b\x81", "t.csv: line 1, field 2: byte 0x81 is undefined in windows-1252"},
-    {input_encoding::windows_1252, "\"\x8D\"", "t.csv: line 1, field 1: byte 0x8D is undefined in windows-1252"},
-    {input_encoding::windows_1252, "\x8F", "t.csv: line 1, field 1: byte 0x8F is undefined in windows-1252"},
-    {input_encoding::windows_1252, "\n\xE9\x90", "t.csv: line 2, field 1: byte 0x90 is undefined in windows-1252"},
-    {input_encoding::windows_1252, "\x9D", "t.csv: line 1, field 1: byte 0x9D is undefined in windows-1252"},
+    {code_page_encoding(windows_1252), "a,b\x81", "t.csv: line 1, field 2: byte 0x81 is undefined in windows-1252"},
+    {code_page_encoding(windows_1252), "\"\x8D\"", "t.csv: line 1, field 1: byte 0x8D is undefined in windows-1252"},
+    {code_page_encoding(windows_1252), "\x8F", "t.csv: line 1, field 1: byte 0x8F is undefined in windows-1252"},
+    {code_page_encoding(windows_1252), "\n\xE9\x90", "t.csv: line 2, field 1: byte 0x90 is undefined in windows-1252"},
+    {code_page_encoding(windows_1252), "\x9D", "t.csv: line 1, field 1: byte 0x9D is undefined in windows-1252"},
 };
 
 TEST(CsvReader, UndecodableBytesFail) {
@@ -425,9 +427,9 @@ TEST(CsvReader, UndecodableBytesFail) {
 TEST(CsvReader, LimitsCountDecodedBytes) {
   const std::string half(merge::max_field_length / 2, '\xE9');
   for (std::size_t block : {std::size_t{0}, std::size_t{4096}}) {
-    EXPECT_EQ(read_error(half + "\xE9", block, input_encoding::iso_8859_1),
+    EXPECT_EQ(read_error(half + "\xE9", block, code_page_encoding(iso_8859_1)),
               "t.csv: line 1, field 1: a field is longer than 1 MiB");
-    EXPECT_EQ(read_all(half, block, false, input_encoding::iso_8859_1).size(),
+    EXPECT_EQ(read_all(half, block, false, code_page_encoding(iso_8859_1)).size(),
               merge::max_field_length + 4);  // ('...')
   }
 }
@@ -468,7 +470,9 @@ TEST(CsvReader, Delimiters) {
 
 namespace {
 
+using merge::code_page_encoding;
 using merge::input_encoding;
+using enum unicode::code_page;
 
 // Blocks that cut a UTF-16 unit, a pair and a mark at every byte.
 constexpr std::size_t utf16_blocks[] = {0, 1, 2, 3, 5, 7};
@@ -538,8 +542,8 @@ const encoding_case start_cases[] = {
     {input_encoding::utf_16, "", ""},
     {input_encoding::utf_16le, "", ""},
     // Code pages know no mark.
-    {input_encoding::windows_1252, "\xEF\xBB\xBF", "('\xC3\xAF\xC2\xBB\xC2\xBF')"},
-    {input_encoding::iso_8859_1, le_mark, "('\xC3\xBF\xC3\xBE')"},
+    {code_page_encoding(windows_1252), "\xEF\xBB\xBF", "('\xC3\xAF\xC2\xBB\xC2\xBF')"},
+    {code_page_encoding(iso_8859_1), le_mark, "('\xC3\xBF\xC3\xBE')"},
 };
 
 TEST(CsvReader, TheStartDecides) {
@@ -591,8 +595,8 @@ const encoding_error_case unicode_error_cases[] = {
     {input_encoding::utf_16be, le_mark + "a\0"s,
      "t.csv: the file starts with a UTF-16LE byte-order mark; read it as utf-16le or utf-16"},
     // A code page's undefined byte, the code page's own name in the message.
-    {input_encoding::windows_1251, "a,\x98", "t.csv: line 1, field 2: byte 0x98 is undefined in windows-1251"},
-    {input_encoding::windows_1253, "\n\xAA", "t.csv: line 2, field 1: byte 0xAA is undefined in windows-1253"},
+    {code_page_encoding(windows_1251), "a,\x98", "t.csv: line 1, field 2: byte 0x98 is undefined in windows-1251"},
+    {code_page_encoding(windows_1253), "\n\xAA", "t.csv: line 2, field 1: byte 0xAA is undefined in windows-1253"},
 };
 
 TEST(CsvReader, UnicodeAndCodePageFailures) {
@@ -609,12 +613,12 @@ TEST(CsvReader, UnicodeAndCodePageFailures) {
 // against their charmaps in the unicode tests).
 TEST(CsvReader, CodePages) {
   const encoding_case cases[] = {
-      {input_encoding::windows_1251, "\xCF\xF0\xE8\xE2\xE5\xF2,\"\x88\"",
+      {code_page_encoding(windows_1251), "\xCF\xF0\xE8\xE2\xE5\xF2,\"\x88\"",
        "('\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82','\xE2\x82\xAC')"},
-      {input_encoding::koi8_r, "\xF0\xD2\xC9\xD7\xC5\xD4", "('\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82')"},
-      {input_encoding::mac_roman, "\x8E" "e,\xDB", "('\xC3\xA9" "e','\xE2\x82\xAC')"},
-      {input_encoding::ibm_850, "\x82t\x82", "('\xC3\xA9t\xC3\xA9')"},
-      {input_encoding::iso_8859_15, "\xA4" "5", "('\xE2\x82\xAC" "5')"},
+      {code_page_encoding(koi8_r), "\xF0\xD2\xC9\xD7\xC5\xD4", "('\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82')"},
+      {code_page_encoding(mac_roman), "\x8E" "e,\xDB", "('\xC3\xA9" "e','\xE2\x82\xAC')"},
+      {code_page_encoding(ibm_850), "\x82t\x82", "('\xC3\xA9t\xC3\xA9')"},
+      {code_page_encoding(iso_8859_15), "\xA4" "5", "('\xE2\x82\xAC" "5')"},
   };
   for (const auto& c : cases) {
     for (std::size_t block : decoding_blocks) {

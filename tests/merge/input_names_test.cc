@@ -10,7 +10,9 @@
 
 namespace {
 
+using merge::code_page_encoding;
 using merge::input_encoding;
+using enum unicode::code_page;
 
 TEST(InputNames, EncodingNames) {
   const struct {
@@ -21,14 +23,14 @@ TEST(InputNames, EncodingNames) {
       {"ascii", input_encoding::ascii},         {"US-ASCII", input_encoding::ascii},
       {"UTF-8", input_encoding::utf_8},         {"utf8", input_encoding::utf_8},
       {"utf-16", input_encoding::utf_16},       {"UTF16LE", input_encoding::utf_16le},
-      {"utf-16be", input_encoding::utf_16be},   {"Windows-1252", input_encoding::windows_1252},
-      {"cp1250", input_encoding::windows_1250}, {"CP1258", input_encoding::windows_1258},
-      {"latin-1", input_encoding::iso_8859_1},  {"latin1", input_encoding::iso_8859_1},
-      {"ISO-8859-1", input_encoding::iso_8859_1}, {"iso8859-2", input_encoding::iso_8859_2},
-      {"latin9", input_encoding::iso_8859_15},  {"KOI8-R", input_encoding::koi8_r},
-      {"koi8u", input_encoding::koi8_u},        {"mac", input_encoding::mac_roman},
-      {"Macintosh", input_encoding::mac_roman}, {"cp850", input_encoding::ibm_850},
-      {"IBM850", input_encoding::ibm_850},
+      {"utf-16be", input_encoding::utf_16be},   {"Windows-1252", code_page_encoding(windows_1252)},
+      {"cp1250", code_page_encoding(windows_1250)}, {"CP1258", code_page_encoding(windows_1258)},
+      {"latin-1", code_page_encoding(iso_8859_1)},  {"latin1", code_page_encoding(iso_8859_1)},
+      {"ISO-8859-1", code_page_encoding(iso_8859_1)}, {"iso8859-2", code_page_encoding(iso_8859_2)},
+      {"latin9", code_page_encoding(iso_8859_15)},  {"KOI8-R", code_page_encoding(koi8_r)},
+      {"koi8u", code_page_encoding(koi8_u)},        {"mac", code_page_encoding(mac_roman)},
+      {"Macintosh", code_page_encoding(mac_roman)}, {"cp850", code_page_encoding(ibm_850)},
+      {"IBM850", code_page_encoding(ibm_850)},
       // Near misses are no names.
       {"", std::nullopt},           {"utf-8 ", std::nullopt},      {"utf-32", std::nullopt},
       {"windows-1259", std::nullopt}, {"cp125", std::nullopt},     {"latin", std::nullopt},
@@ -47,10 +49,10 @@ TEST(InputNames, EveryNameAndLabel) {
     EXPECT_EQ(merge::encoding_named(e.name), e.encoding);
   }
   EXPECT_EQ(merge::encoding_label(input_encoding::automatic), "auto");
-  EXPECT_EQ(merge::encoding_label(input_encoding::iso_8859_1), "iso-8859-1");
-  EXPECT_EQ(merge::encoding_label(input_encoding::windows_1252), "windows-1252");
-  EXPECT_EQ(merge::encoding_label(input_encoding::mac_roman), "mac-roman");
-  EXPECT_EQ(merge::encoding_label(input_encoding::ibm_850), "ibm850");
+  EXPECT_EQ(merge::encoding_label(code_page_encoding(iso_8859_1)), "iso-8859-1");
+  EXPECT_EQ(merge::encoding_label(code_page_encoding(windows_1252)), "windows-1252");
+  EXPECT_EQ(merge::encoding_label(code_page_encoding(mac_roman)), "mac-roman");
+  EXPECT_EQ(merge::encoding_label(code_page_encoding(ibm_850)), "ibm850");
 }
 
 TEST(InputNames, ChoicesByOwnNames) {

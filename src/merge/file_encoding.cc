@@ -15,6 +15,9 @@ constexpr std::string_view read_once_hint =
 
 // Whether the input is UTF-8, or starts with a byte-order mark that
 // `encoding` reads it by; reads up to the first byte that says otherwise.
+// The pass over a file that is UTF-8 throughout cost 0.35% more
+// instructions on a merge of the bench's "mixed" corpus, 1.2% where every
+// 'a' of it was an 'ä' (valgrind --tool=callgrind).
 bool reads_as_unicode(input_file& file, input_encoding encoding, std::vector<char>& block) {
   unicode::utf8_validator validator;
   std::string start;  // the first bytes, until they can tell a mark

@@ -26,9 +26,9 @@ inline constexpr std::string_view unicode_hint =
 #else
 inline constexpr std::string_view unicode_hint = "run csvmerge FOLDER to read it";
 #endif
-inline constexpr std::string_view code_page_hint =
-    "if the file is in a code page, run csvmerge --encoding NAME FOLDER (csvmerge --help lists "
-    "the names)";
+// "if the file is in a code page, run csvmerge --encoding NAME FOLDER (NAME:
+// windows-1250 to windows-1258, ...)".
+std::string_view code_page_hint();
 
 // "ERROR： ", `message` and a line break: the one line that reports a failed
 // attempt. A line break inside the message is written as an escape.

@@ -190,6 +190,12 @@ TEST(Encodings, AutoReadsByTheStart) {
       {{"--encoding", "utf-16"}, be_mark + utf16("a,b\n1\n", true), a_b_1, ""},
       {{"--encoding", "utf-16le"}, utf16("a,b\n1\n", false), a_b_1, ""},
       {{"--encoding", "UTF16BE"}, utf16("a,b\n1", true), a_b_1, ""},
+      // The Unicode encodings' aliases.
+      {{"--encoding", "utf8"}, "\xEF\xBB\xBF" "a,b\n1\n", a_b_1, ""},
+      {{"--encoding", "US-ASCII"}, "a,b\n1\n", a_b_1, ""},
+      {{"--encoding", "utf16"}, le_mark + utf16("a,b\n1\n", false), a_b_1, ""},
+      {{"--encoding", "utf16le"}, utf16("a,b\n1\n", false), a_b_1, ""},
+      {{"--encoding", "Auto"}, be_mark + utf16("a,b\n1\n", true), a_b_1, ""},
       // What they cannot read.
       {{}, "ok\nx,caf\xE9\n", {}, "d/a.csv:2: field 2: bytes 0xE9 0x0A are not UTF-8" + not_utf8_hint},
       {{}, le_mark + utf16("a\n\"b\n", false) + "\x00\xDC"s + utf16("\"\n", false), {},

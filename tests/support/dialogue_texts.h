@@ -25,8 +25,8 @@ inline const std::string unicode_hint = "; run csvmerge FOLDER to read it";
 inline const std::string windows_unicode_hint =
     "; drop the folder on csvmerge.exe, or run csvmerge FOLDER, to read it";
 inline const std::string code_page_hint =
-    "; if the file is in a code page, run csvmerge --encoding NAME FOLDER (csvmerge --help lists "
-    "the names)";
+    "; if the file is in a code page, run csvmerge --encoding NAME FOLDER (NAME: windows-1250 to "
+    "windows-1258, iso-8859-1, iso-8859-2, iso-8859-15, koi8-r, koi8-u, mac-roman or ibm850)";
 // What the command line adds to a failure at bytes that are not UTF-8.
 inline const std::string not_utf8_hint =
     "; for a code page, use --encoding NAME or, for only the files that are not UTF-8, "

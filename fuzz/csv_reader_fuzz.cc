@@ -163,6 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            {std::pair{merge::input_encoding::automatic, std::string_view(units)},
             std::pair{big_endian ? merge::input_encoding::utf_16be : merge::input_encoding::utf_16le,
                       std::string_view(units).substr(2)}}) {
+        // A little-endian mark and a NUL make UTF-32LE's mark, refused.
+        if (encoding == merge::input_encoding::automatic && !big_endian && input.starts_with('\0')) continue;
         reading as_utf16 = read_in_blocks(text, [&] { return next() % 8; }, encoding);
         if (as_utf16.records != as_utf8.records || as_utf16.failure.has_value() != as_utf8.failure.has_value()) {
           disagree("UTF-16 reads otherwise than its UTF-8", as_utf16, as_utf8);

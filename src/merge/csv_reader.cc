@@ -62,10 +62,9 @@ void add_hint(std::string& what, std::string_view hint) {
   what += hint;
 }
 
-// The byte-order marks, as the input begins with them.
-constexpr std::string_view utf_8_mark = "\xEF\xBB\xBF";
-constexpr std::string_view utf_16le_mark = "\xFF\xFE";
-constexpr std::string_view utf_16be_mark = "\xFE\xFF";
+// What a file in UTF-32 is told.
+constexpr std::string_view no_utf_32 =
+    "the file starts with a UTF-32 byte-order mark; csvmerge reads UTF-8 and UTF-16, not UTF-32";
 
 // The end of the run that starts at p: the first byte in [p, end) that the
 // table refuses. `stop` holds sixteen times the one byte that ends a run
@@ -111,6 +110,7 @@ csv_reader::csv_reader(std::string_view name, input_encoding encoding, char deli
       field_run_(make_run_table(delimiter)),
       delimiters_(repeated(delimiter)),
       starting_(looks_for(mark::utf_8) || looks_for(mark::utf_16le)) {
+  static_assert(sizeof start_ == 4, "the longest mark, UTF-32LE's, fits");
   if (const auto page = code_page_of(encoding)) upper_half_ = unicode::code_page_upper_half(*page).data();
 }
 
@@ -163,6 +163,11 @@ void csv_reader::fail_undecodable(const unsigned char* bytes, std::size_t count)
 void csv_reader::fail_unicode_in_ascii(const unsigned char* bytes, std::size_t count, char32_t code,
                                        mark found) const {
   std::string what = bytes_are(bytes, 1) + "not ASCII: ";
+  if (found == mark::utf_32le) {
+    // No way through to give but another export.
+    what += no_utf_32;
+    fail(what, true);
+  }
   if (found == mark::utf_8) {
     what += "the file starts with a UTF-8 byte-order mark";
   } else if (found != mark::none) {
@@ -393,14 +398,15 @@ bool csv_reader::read_bytes(std::string_view& input) {
   return done;
 }
 
-csv_reader::mark csv_reader::mark_begun(unsigned char next) const {
-  std::string begun(reinterpret_cast<const char*>(start_), start_size_);
-  begun += static_cast<char>(next);
-  for (const auto& [m, bytes] : {std::pair{mark::utf_8, utf_8_mark}, std::pair{mark::utf_16le, utf_16le_mark},
-                                 std::pair{mark::utf_16be, utf_16be_mark}}) {
-    if (bytes.starts_with(begun) && looks_for(m)) return m;
+std::string_view csv_reader::bytes_of(mark m) {
+  switch (m) {
+    case mark::utf_8: return "\xEF\xBB\xBF";
+    case mark::utf_16le: return "\xFF\xFE";
+    case mark::utf_16be: return "\xFE\xFF";
+    case mark::utf_32le: return std::string_view("\xFF\xFE\0\0", 4);
+    case mark::none: break;
   }
-  return mark::none;
+  return {};
 }
 
 bool csv_reader::looks_for(mark m) const {
@@ -415,33 +421,55 @@ bool csv_reader::looks_for(mark m) const {
     case input_encoding::utf_16:
     case input_encoding::utf_16le:
     case input_encoding::utf_16be:
-      return m == mark::utf_16le || m == mark::utf_16be;
+      return m != mark::utf_8;
     default:
       return false;  // a code page has no mark
   }
 }
 
+bool csv_reader::mark_begins(std::string_view begun, std::size_t longer_than) const {
+  for (const mark m : every_mark) {
+    const std::string_view bytes = bytes_of(m);
+    if (looks_for(m) && bytes.size() > longer_than && bytes.starts_with(begun)) return true;
+  }
+  return false;
+}
+
+csv_reader::mark csv_reader::mark_taken() const {
+  const std::string_view taken(reinterpret_cast<const char*>(start_), start_size_);
+  mark found = mark::none;
+  for (const mark m : every_mark) {
+    const std::string_view bytes = bytes_of(m);
+    if (looks_for(m) && taken.starts_with(bytes) && bytes.size() > bytes_of(found).size()) found = m;
+  }
+  return found;
+}
+
 void csv_reader::take_start(std::string_view& input, bool at_end) {
   while (!input.empty()) {
-    const auto next = static_cast<unsigned char>(input[0]);
-    const mark begun = mark_begun(next);
-    if (begun == mark::none) break;
-    start_[start_size_++] = next;
+    std::string begun(reinterpret_cast<const char*>(start_), start_size_);
+    begun += input[0];
+    if (!mark_begins(begun)) break;
+    start_[start_size_++] = static_cast<unsigned char>(input[0]);
     input.remove_prefix(1);
-    const std::size_t length = begun == mark::utf_8 ? utf_8_mark.size() : utf_16le_mark.size();
-    if (start_size_ == length) {
-      decide(begun, false);
+    // A whole mark decides at once, unless a longer one may follow.
+    const mark taken = mark_taken();
+    if (taken != mark::none && bytes_of(taken).size() == start_size_ && !mark_begins(begun, start_size_)) {
+      decide(taken, false);
       return;
     }
   }
-  // A byte that continues no mark, or the end: the bytes taken are data.
-  if (!input.empty() || at_end) decide(mark::none, at_end && start_size_ == 0);
+  // A byte that continues no mark, or the end: the longest mark taken
+  // decides, and the bytes after it are data.
+  if (!input.empty() || at_end) decide(mark_taken(), at_end && start_size_ == 0);
 }
 
 void csv_reader::decide(mark found, bool empty_input) {
   starting_ = false;
+  if (found == mark::utf_32le && chosen_ != input_encoding::ascii) fail_file(no_utf_32);
   // The bytes taken that are data, not a mark.
-  std::string_view data(reinterpret_cast<const char*>(start_), found == mark::none ? start_size_ : 0);
+  std::string_view data(reinterpret_cast<const char*>(start_), start_size_);
+  data.remove_prefix(bytes_of(found).size());
   bool utf16 = false;
   bool big_endian = found == mark::utf_16be;
   switch (chosen_) {
@@ -478,8 +506,9 @@ void csv_reader::decide(mark found, bool empty_input) {
     utf16_fault_ = !utf16_->decode(data, utf16_text_);
     return;
   }
-  // The bytes taken begin a mark, so all are beyond ASCII: they cannot end
-  // a record, and the machine keeps them as the start of a character (or
+  // The bytes taken begin a mark but are none: in UTF-8 or ASCII they are
+  // all beyond ASCII (only UTF-16 looks for NULs), so they cannot end a
+  // record, and the machine keeps them as the start of a character (or
   // refuses them).
   if (!data.empty()) read_bytes(data);
 }

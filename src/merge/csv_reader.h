@@ -71,6 +71,8 @@ static_assert(max_record_length / max_record_fields < max_field_length,
 // makes the input UTF-16 in its byte order; `utf_16` must have one of them;
 // `utf_16le` and `utf_16be` skip their own and refuse the other. UTF-16 is
 // decoded to UTF-8 before the rules above, so lines and fields count alike.
+// A UTF-32LE mark (FF FE 00 00) is refused where a UTF-16 one is looked for,
+// rather than read as UTF-16 with a NUL between all characters.
 //
 // Throws run_error "NAME: line N, field F: byte 0xC3 is not ASCII" for a
 // byte from 0x80 to 0xFF in ASCII ("byte 0xC3 on line M is not ASCII" when
@@ -86,7 +88,8 @@ static_assert(max_record_length / max_record_fields < max_field_length,
 // file ends within a character)"; "byte 0x81 is undefined in windows-1252"
 // for a byte that a code page leaves undefined; "NAME: the file has no
 // UTF-16 byte-order mark; ..." and "NAME: the file starts with a UTF-16BE
-// byte-order mark; ..." for UTF-16 without its mark. Past a limit,
+// byte-order mark; ..." for UTF-16 without its mark, "NAME: the file starts
+// with a UTF-32 byte-order mark; ..." for UTF-32. Past a limit,
 // "NAME: line N, field F: a field is longer than L MiB" (L being
 // max_field_length in MiB), "NAME: line N: a record is longer than L MiB"
 // (max_record_length) and "NAME: line N: a record has more than C fields"
@@ -137,8 +140,11 @@ class csv_reader {
     in_sequence,      // UTF-8 only: a block ended within a character
   };
 
-  // The byte-order marks that the start of the input may hold.
-  enum class mark : std::uint8_t { none, utf_8, utf_16le, utf_16be };
+  // The byte-order marks that the start of the input may hold. UTF-32LE's
+  // begins with UTF-16LE's.
+  enum class mark : std::uint8_t { none, utf_8, utf_16le, utf_16be, utf_32le };
+  static constexpr mark every_mark[] = {mark::utf_8, mark::utf_16le, mark::utf_16be, mark::utf_32le};
+  static std::string_view bytes_of(mark m);
 
   // The machine over bytes that are ASCII, UTF-8 or a code page: read()
   // without the start and the UTF-16 stage.
@@ -151,10 +157,13 @@ class csv_reader {
   // when none was, `empty_input` when there was nothing at all), and hands
   // it the bytes taken that are data.
   void decide(mark found, bool empty_input);
-  // The mark whose first bytes are start_ and `next` (none: no mark begins
-  // so); whether the encoding looks for it.
-  mark mark_begun(unsigned char next) const;
+  // Whether the encoding looks for the mark `m`.
   bool looks_for(mark m) const;
+  // Whether a mark that the encoding looks for, longer than `longer_than`
+  // bytes, begins with `begun`.
+  bool mark_begins(std::string_view begun, std::size_t longer_than = 0) const;
+  // The longest mark that the encoding looks for and start_ begins with.
+  mark mark_taken() const;
   // The UTF-16 stage: decodes `input` and reads the UTF-8 it gives.
   bool read_utf16(std::string_view& input);
   [[noreturn]] void fail_utf16();
@@ -220,7 +229,7 @@ class csv_reader {
   // The start of the input, while it may be a byte-order mark: the bytes
   // taken so far, all beyond ASCII.
   bool starting_;
-  unsigned char start_[3] = {};
+  unsigned char start_[4] = {};
   std::uint8_t start_size_ = 0;
   // UTF-16: the decoder, the UTF-8 it gave for the last block and how much
   // of that the machine has read, and whether it stopped at a fault.

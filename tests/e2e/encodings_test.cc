@@ -206,6 +206,8 @@ TEST(Encodings, AutoReadsByTheStart) {
        "d/a.csv:2: field 1: byte 0x62 is not UTF-16LE (the file ends within a character)"},
       {{"--encoding", "utf-16"}, utf16("a\n", false), {},
        "d/a.csv: the file has no UTF-16 byte-order mark; read it as utf-16le or utf-16be"},
+      {{}, le_mark + "\0\0a\0\0\0\n\0\0\0"s, {},
+       "d/a.csv: the file starts with a UTF-32 byte-order mark; csvmerge reads UTF-8 and UTF-16, not UTF-32"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.file));

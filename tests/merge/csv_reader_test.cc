@@ -505,12 +505,16 @@ TEST(CsvReader, Utf16ReadsAsItsUtf8) {
       const std::string& mark = big_endian ? be_mark : le_mark;
       const input_encoding without_mark = big_endian ? input_encoding::utf_16be : input_encoding::utf_16le;
       const std::string lines = read_all(c.input, 0, true, input_encoding::utf_8);
+      // A little-endian mark and a NUL make the mark of UTF-32LE, refused
+      // (CsvReader.UnicodeAndCodePageFailures).
+      const bool utf32_mark = !big_endian && c.input.starts_with('\0');
       for (std::size_t block : utf16_blocks) {
         SCOPED_TRACE(testing::Message() << "input " << testing::PrintToString(c.input) << ", "
                                         << (big_endian ? "BE" : "LE") << ", block " << block);
+        EXPECT_EQ(read_all(units, block, true, without_mark), lines);
+        if (utf32_mark) continue;
         EXPECT_EQ(read_all(mark + units, block, false, input_encoding::automatic), c.records);
         EXPECT_EQ(read_all(mark + units, block, true, input_encoding::utf_16), lines);
-        EXPECT_EQ(read_all(units, block, true, without_mark), lines);
         EXPECT_EQ(read_all(mark + units, block, true, without_mark), lines);  // its own mark goes
       }
     }
@@ -535,6 +539,9 @@ const encoding_case start_cases[] = {
     {input_encoding::automatic, be_mark, ""},
     {input_encoding::automatic, le_mark + "\n\0"s, "()"},
     {input_encoding::automatic, be_mark + "\0a\0,\0\xE9"s, "('a','\xC3\xA9')"},
+    // A mark and one NUL byte: UTF-16 with U+6100 or, after FE FF, a NUL.
+    {input_encoding::automatic, le_mark + "\0a"s, "('\xE6\x84\x80')"},
+    {input_encoding::automatic, be_mark + "\0\0"s, "('\\0')"},
     // Only the first mark is one; after it, U+FEFF is a character.
     {input_encoding::automatic, le_mark + le_mark + "a\0"s, "('\xEF\xBB\xBF" "a')"},
     {input_encoding::automatic, "\xEF\xBB\xBF\xEF\xBB\xBF", "('\xEF\xBB\xBF')"},
@@ -585,6 +592,16 @@ const encoding_error_case unicode_error_cases[] = {
      "t.csv: line 1, field 1: byte 0x61 is not UTF-16LE (the file ends within a character)"},
     {input_encoding::utf_16le, "\xFF"s,
      "t.csv: line 1, field 1: byte 0xFF is not UTF-16LE (the file ends within a character)"},
+    {input_encoding::automatic, le_mark + "\0"s,
+     "t.csv: line 1, field 1: byte 0x00 is not UTF-16LE (the file ends within a character)"},
+    // UTF-32LE's mark begins with UTF-16LE's: it is refused, not read as
+    // UTF-16 with a NUL between all characters.
+    {input_encoding::automatic, le_mark + "\0\0a\0\0\0"s,
+     "t.csv: the file starts with a UTF-32 byte-order mark; csvmerge reads UTF-8 and UTF-16, not UTF-32"},
+    {input_encoding::utf_16, le_mark + "\0\0"s,
+     "t.csv: the file starts with a UTF-32 byte-order mark; csvmerge reads UTF-8 and UTF-16, not UTF-32"},
+    {input_encoding::utf_16le, le_mark + "\0\0"s,
+     "t.csv: the file starts with a UTF-32 byte-order mark; csvmerge reads UTF-8 and UTF-16, not UTF-32"},
     // utf-16 must have a mark; utf-16le and utf-16be refuse the other's.
     {input_encoding::utf_16, "a\0b\0"s,
      "t.csv: the file has no UTF-16 byte-order mark; read it as utf-16le or utf-16be"},
@@ -640,6 +657,8 @@ TEST(CsvReader, AsciiSaysWhatTheBytesAre) {
       {"\xEF\xBB\xBF" "a", "t.csv: line 1, field 1: byte 0xEF is not ASCII: the file starts with a UTF-8 byte-order mark; UNI"},
       {le_mark + "a\0"s, "t.csv: line 1, field 1: byte 0xFF is not ASCII: the file starts with a UTF-16 byte-order mark; UNI"},
       {be_mark, "t.csv: line 1, field 1: byte 0xFE is not ASCII: the file starts with a UTF-16 byte-order mark; UNI"},
+      {le_mark + "\0\0"s, "t.csv: line 1, field 1: byte 0xFF is not ASCII: the file starts with a UTF-32 byte-order "
+                          "mark; csvmerge reads UTF-8 and UTF-16, not UTF-32"},
       {"1,2\n3,caf\xC3\xA9", "t.csv: line 2, field 2: byte 0xC3 is not ASCII: 0xC3 0xA9 is U+00E9 in UTF-8; UNI"},
       {"\"a\nb\xF0\x9F\x98\x80\"", "t.csv: line 1, field 1: byte 0xF0 on line 2 is not ASCII: 0xF0 0x9F 0x98 0x80 is U+1F600 in UTF-8; UNI"},
       {"a,\xEF\xBB\xBF", "t.csv: line 1, field 2: byte 0xEF is not ASCII: 0xEF 0xBB 0xBF is U+FEFF in UTF-8; UNI"},

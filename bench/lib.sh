@@ -18,7 +18,7 @@ bench_work=$bench_out/work
 # Installs what the benchmark needs beyond the tool's own packages.
 bench_install_packages() {
   bash scripts/install-packages.sh g++ cmake make pkg-config time unzip zlib1g-dev libdeflate-dev \
-    unicode-data libxlsxwriter-dev
+    unicode-data locales libxlsxwriter-dev
 }
 
 # Sets $tool to the csvmerge executable, building it unless CSVMERGE names one,

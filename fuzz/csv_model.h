@@ -28,10 +28,13 @@ struct csv_reading {
 // and every line end inside one LF; bytes after the closing quote join the
 // field up to the next comma or line end; an empty line is a record without
 // fields; the input may end without a line end, also inside quotes.
-inline csv_reading read_csv_model(std::string_view input) {
+// With `beyond_ascii`, bytes from 0x80 on are ordinary bytes (the reading
+// of UTF-8, or of a code page before its bytes are decoded), and never stop
+// the reading.
+inline csv_reading read_csv_model(std::string_view input, bool beyond_ascii = false) {
   csv_reading out;
   std::size_t stop = 0;
-  while (stop < input.size() && static_cast<unsigned char>(input[stop]) < 0x80) ++stop;
+  while (stop < input.size() && (beyond_ascii || static_cast<unsigned char>(input[stop]) < 0x80)) ++stop;
   out.not_ascii = stop != input.size();
   const std::string_view text = input.substr(0, stop);
 

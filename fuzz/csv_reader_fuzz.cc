@@ -2,7 +2,9 @@
 // time, and in blocks of sizes drawn from the input itself, empty blocks
 // included. Every chunking must yield the same records and the same failure,
 // and those must be what the plain second reading of csv_model.h finds,
-// down to the line of a quote that is never closed.
+// down to the line of a quote that is never closed. In every encoding the
+// same holds of chunkings; the input written in UTF-16, where it is UTF-8,
+// reads as it does in UTF-8; and ASCII with hints fails where ASCII does.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +17,10 @@
 #include "csv_model.h"
 #include "merge/csv_reader.h"
 #include "run_error.h"
+#include "unicode/code_pages.h"
+#include "unicode/utf16.h"
 #include "unicode/utf8.h"
+#include "unicode/utf8_validator.h"
 
 namespace {
 
@@ -35,9 +40,10 @@ void take_record(const merge::csv_reader& reader, reading& out) {
 // Reads `input` handing the reader blocks of the sizes `next_size` gives.
 template <typename Sizes>
 reading read_in_blocks(std::string_view input, Sizes next_size,
-                       merge::input_encoding encoding = merge::input_encoding::ascii) {
+                       merge::input_encoding encoding = merge::input_encoding::ascii,
+                       merge::decoding_hints hints = {}) {
   reading out;
-  merge::csv_reader reader("fuzz.csv", encoding);
+  merge::csv_reader reader("fuzz.csv", encoding, ',', {}, hints);
   try {
     while (!input.empty()) {
       const std::size_t size = std::min(next_size(), input.size());
@@ -103,12 +109,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The decoding encodings: every chunking gives the same records and the
-  // same failure (a UTF-8 character cut anywhere by a block), every field
-  // text is UTF-8, latin-1 reads every byte, and ASCII text reads as in
-  // ASCII.
+  // same failure (a UTF-8 character, a UTF-16 unit or pair, a byte-order
+  // mark cut anywhere by a block), every field text is UTF-8, a code page
+  // that defines every byte reads every byte, and ASCII text reads as in
+  // ASCII. One code page a run, drawn from the input.
+  const merge::input_encoding page =
+      merge::code_page_encoding(static_cast<unicode::code_page>(state % unicode::code_page_count));
+  const bool ascii_input = std::all_of(input.begin(), input.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   for (const merge::input_encoding encoding :
-       {merge::input_encoding::utf_8, merge::input_encoding::windows_1252,
-        merge::input_encoding::latin_1}) {
+       {merge::input_encoding::automatic, merge::input_encoding::utf_8, merge::input_encoding::utf_16le,
+        merge::input_encoding::utf_16be, merge::code_page_encoding(unicode::code_page::iso_8859_1), page}) {
     const reading decoded = read_in_blocks(input, [&] { return input.size() + 1; }, encoding);
     const reading decoded_bytes = read_in_blocks(input, [] { return std::size_t{1}; }, encoding);
     if (!(decoded_bytes == decoded)) {
@@ -127,13 +138,50 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
       }
     }
-    if (encoding == merge::input_encoding::latin_1 && decoded.failure &&
-        input.size() < merge::max_field_length / 2) {
-      disagree("latin-1 failed below the limits", decoded, decoded);
+    const auto code_page = merge::code_page_of(encoding);
+    if (code_page && decoded.failure && input.size() < merge::max_field_length / 3) {
+      const auto upper = unicode::code_page_upper_half(*code_page);
+      if (std::find(upper.begin(), upper.end(), U'\0') == upper.end()) {
+        disagree("a code page of 256 characters failed below the limits", decoded, decoded);
+      }
     }
-    const bool ascii = std::all_of(input.begin(), input.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii && !(decoded == whole)) disagree("ASCII text decodes otherwise", decoded, whole);
+    const bool utf16 = encoding == merge::input_encoding::utf_16le || encoding == merge::input_encoding::utf_16be;
+    if (ascii_input && !utf16 && !(decoded == whole)) disagree("ASCII text decodes otherwise", decoded, whole);
+  }
+
+  // UTF-8 written in UTF-16 reads as it does in UTF-8, by a mark or by the
+  // encoding's own byte order, records and failures alike. The message of a
+  // failure names the bytes of the file, which differ, so only whether
+  // there is one is compared.
+  unicode::utf8_validator validator;
+  if (validator.feed(input) && validator.finish() && !input.starts_with("\xEF\xBB\xBF")) {
+    const reading as_utf8 = read_in_blocks(input, [&] { return input.size() + 1; }, merge::input_encoding::utf_8);
+    for (const bool big_endian : {false, true}) {
+      std::string units = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+      for (const char16_t unit : unicode::utf16_from_utf8(input)) {
+        units += static_cast<char>(big_endian ? unit >> 8 : unit & 0xFF);
+        units += static_cast<char>(big_endian ? unit & 0xFF : unit >> 8);
+      }
+      for (const auto& [encoding, text] :
+           {std::pair{merge::input_encoding::automatic, std::string_view(units)},
+            std::pair{big_endian ? merge::input_encoding::utf_16be : merge::input_encoding::utf_16le,
+                      std::string_view(units).substr(2)}}) {
+        // A little-endian mark and a NUL make UTF-32LE's mark, refused.
+        if (encoding == merge::input_encoding::automatic && !big_endian && input.starts_with('\0')) continue;
+        reading as_utf16 = read_in_blocks(text, [&] { return next() % 8; }, encoding);
+        if (as_utf16.records != as_utf8.records || as_utf16.failure.has_value() != as_utf8.failure.has_value()) {
+          disagree("UTF-16 reads otherwise than its UTF-8", as_utf16, as_utf8);
+        }
+      }
+    }
+  }
+
+  // ASCII with hints looks further before it fails, but fails where ASCII
+  // does, after the same records.
+  const reading hinted = read_in_blocks(input, [] { return std::size_t{1}; }, merge::input_encoding::ascii,
+                                        {"UNICODE", "CODE PAGE"});
+  if (hinted.records != whole.records || hinted.failure.has_value() != whole.failure.has_value()) {
+    disagree("ASCII with hints reads otherwise", hinted, whole);
   }
 
   // The plain reading. A byte beyond ASCII fails the read where it stands;

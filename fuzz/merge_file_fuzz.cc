@@ -1,11 +1,13 @@
 // The whole merge of one file: the input is written as x.csv into a folder of
-// its own, merge_folder runs over it, and the saved workbook is read back by
-// the independent reader of tests/support. A failed attempt must be a
+// its own, merge_folder runs over it (as the dialogue does, in ASCII, and
+// for input beyond ASCII as the command line does too: in UTF-8, and with a
+// code page as the fallback; the command line's other options are tried on
+// the same file as well), and the saved workbook is read back by the
+// independent reader of tests/support. A failed attempt must be a
 // run_error with a cause that the input shows, and must leave the folder
 // holding x.csv alone. A saved workbook must hold one worksheet "x" with one
 // row per record of the plain reading (csv_model.h), and every cell that a
 // field's conversion determines cheaply must read back as that field says.
-// The command line's options are tried on the same file as well.
 #include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -30,6 +32,9 @@
 #include "merge/csv_reader.h"
 #include "merge/merge_folder.h"
 #include "run_error.h"
+#include "unicode/code_pages.h"
+#include "unicode/utf8.h"
+#include "unicode/utf8_validator.h"
 #include "xlsx/workbook.h"
 #include "xlsx_reader.h"
 
@@ -210,6 +215,70 @@ void check_workbook(const std::string& outpath, const std::vector<fuzz::record>&
   }
 }
 
+// Merges the folder with `options` and holds the outcome against `records`,
+// the plain reading of the input with each field as the encoding decodes
+// it: a failure must have a cause in them, or be `undecodable` (the input
+// holds bytes that the encoding refuses); a saved workbook must hold them.
+// Leaves the folder holding x.csv alone.
+void merge_and_check(const fs::path& folder, const merge::merge_options& options,
+                     const std::vector<fuzz::record>& records, bool undecodable) {
+  std::string outpath;
+  try {
+    outpath = merge::merge_folder(folder.string(), options);
+  } catch (const run_error& e) {
+    const std::string message = e.what();
+    if (message.find('\n') != std::string::npos || message.find("x.csv") == std::string::npos) {
+      fail("a message that does not name the file in one line: " + fuzz::show_bytes(message));
+    }
+    if (entries(folder) != std::set<std::string>{"x.csv"}) fail("a failed attempt left files behind");
+    bool cause = undecodable;
+    for (const fuzz::record& r : records) {
+      if (cause) break;
+      if (r.size() > merge::max_record_fields) cause = true;
+      std::size_t record_length = 0;
+      for (const std::string& field : r) record_length += field.size();
+      if (record_length > merge::max_record_length) cause = true;
+      for (const std::string& field : r) {
+        if (field.size() > merge::max_field_length || may_fail(field)) {
+          cause = true;
+          break;
+        }
+      }
+    }
+    if (!cause) fail("the attempt failed without a cause in the input: " + fuzz::show_bytes(message));
+    return;
+  }
+
+  if (undecodable) fail("a file with bytes that its encoding cannot read was merged");
+  const fs::path saved(outpath);
+  if (saved.parent_path() != folder ||
+      entries(folder) != std::set<std::string>{"x.csv", saved.filename().string()}) {
+    fail("the folder does not hold x.csv and the workbook alone after a merge");
+  }
+  check_workbook(outpath, records);
+  fs::remove(saved);
+}
+
+// The fields of `records` with each byte read in `page`; `undefined` is set
+// when a byte is one that the page leaves undefined.
+std::vector<fuzz::record> in_code_page(std::vector<fuzz::record> records, unicode::code_page page,
+                                       bool& undefined) {
+  const auto upper = unicode::code_page_upper_half(page);
+  for (fuzz::record& r : records) {
+    for (std::string& field : r) {
+      std::string text;
+      for (const char ch : field) {
+        const auto c = static_cast<unsigned char>(ch);
+        const char32_t code = c < 0x80 ? c : upper[c - 0x80];
+        if (c >= 0x80 && code == 0) undefined = true;
+        unicode::append_utf8(text, code);
+      }
+      field = text;
+    }
+  }
+  return records;
+}
+
 // The same file merged with the command line's ways of reading it, chosen
 // by the input's first byte: the delimiter found by the file's sep= line or
 // by its first records, numbers with a decimal comma or thousands commas,
@@ -267,41 +336,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   check_command_line_merge(folder, input);
+
+  // The dialogue's merge: ASCII, which a byte beyond it fails.
   const fuzz::csv_reading model = fuzz::read_csv_model(input);
+  merge_and_check(folder, {}, model.records, model.not_ascii);
+  // A UTF-16 mark starts UTF-16, which the reader's target covers; in ASCII,
+  // the other encodings read alike.
+  if (!model.not_ascii || input.starts_with("\xFF\xFE") || input.starts_with("\xFE\xFF")) return 0;
 
-  std::string outpath;
-  try {
-    outpath = merge::merge_folder(folder.string());
-  } catch (const run_error& e) {
-    const std::string message = e.what();
-    if (message.find('\n') != std::string::npos || message.find("x.csv") == std::string::npos) {
-      fail("a message that does not name the file in one line: " + fuzz::show_bytes(message));
-    }
-    if (entries(folder) != std::set<std::string>{"x.csv"}) fail("a failed attempt left files behind");
-    bool cause = model.not_ascii;
-    for (const fuzz::record& r : model.records) {
-      if (cause) break;
-      if (r.size() > merge::max_record_fields) cause = true;
-      std::size_t record_length = 0;
-      for (const std::string& field : r) record_length += field.size();
-      if (record_length > merge::max_record_length) cause = true;
-      for (const std::string& field : r) {
-        if (field.size() > merge::max_field_length || may_fail(field)) {
-          cause = true;
-          break;
-        }
-      }
-    }
-    if (!cause) fail("the attempt failed without a cause in the input: " + fuzz::show_bytes(message));
-    return 0;
-  }
+  // The command line's: UTF-8 after a mark, or a code page where the file
+  // is not UTF-8 and that page is the fallback. One page a run, drawn from
+  // the input.
+  const bool marked = input.starts_with("\xEF\xBB\xBF");
+  const std::string_view text = marked ? input.substr(3) : input;
+  unicode::utf8_validator validator;
+  const bool utf8 = validator.feed(text) && validator.finish();
+  const std::vector<fuzz::record> utf8_records = fuzz::read_csv_model(text, true).records;
+  merge::merge_options options;
+  options.encoding = merge::input_encoding::automatic;
+  merge_and_check(folder, options, utf8_records, !utf8);
 
-  if (model.not_ascii) fail("a file with a byte beyond ASCII was merged");
-  const fs::path saved(outpath);
-  if (saved.parent_path() != folder ||
-      entries(folder) != std::set<std::string>{"x.csv", saved.filename().string()}) {
-    fail("the folder does not hold x.csv and the workbook alone after a merge");
+  std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+  for (char c : input) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+  const auto page = static_cast<unicode::code_page>(hash % unicode::code_page_count);
+  options.fallback_encoding = merge::code_page_encoding(page);
+  bool told = false;
+  options.read_as = [&](std::string_view file, std::string_view) {
+    if (file.find("x.csv") == std::string_view::npos) fail("the fallback names another file");
+    told = true;
+  };
+  // A file with a mark is read by it, and falls back to nothing.
+  const bool falls_back = !utf8 && !marked;
+  bool undefined = false;
+  const std::vector<fuzz::record> page_records =
+      in_code_page(fuzz::read_csv_model(input, true).records, page, undefined);
+  if (falls_back) {
+    merge_and_check(folder, options, page_records, undefined);
+  } else {
+    merge_and_check(folder, options, utf8_records, !utf8);
   }
-  check_workbook(outpath, model.records);
+  if (told != falls_back) fail(falls_back ? "a fallback was not told" : "a fallback was told for UTF-8");
   return 0;
 }

@@ -25,7 +25,7 @@ for t in "${targets[@]}"; do
 done
 
 bash scripts/install-packages.sh clang-14 libclang-rt-14-dev cmake make pkg-config \
-  zlib1g-dev libdeflate-dev unicode-data libzip-dev libpugixml-dev
+  zlib1g-dev libdeflate-dev unicode-data locales libzip-dev libpugixml-dev
 
 build=build-fuzz
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \

@@ -7,9 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # dpkg-dev, debian-archive-keyring and libdeflate-dev: the source package of
-# the Linux build's libdeflate, fetched, checked and unpacked.
-bash scripts/install-packages.sh g++ cmake make zlib1g-dev unicode-data dpkg-dev debian-archive-keyring \
-  libdeflate-dev
+# the Linux build's libdeflate, fetched, checked and unpacked; locales: the
+# charmaps of the code-page tables.
+bash scripts/install-packages.sh g++ cmake make zlib1g-dev unicode-data locales dpkg-dev \
+  debian-archive-keyring libdeflate-dev
 bash scripts/install-packages.sh --lean g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
 
 jobs="$(nproc)"
@@ -17,9 +18,10 @@ jobs="$(nproc)"
 # The table generators, built for this machine.
 host=build-windows/host-tools
 cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=Release -DCSVMERGE_TESTS=OFF >/dev/null
-cmake --build "$host" --target make_unicode_names make_unicode_tables -j"$jobs"
+cmake --build "$host" --target make_unicode_names make_unicode_tables make_code_pages -j"$jobs"
 generator="$PWD/$host/src/unicode/make_unicode_names"
 table_generator="$PWD/$host/src/unicode/make_unicode_tables"
+code_page_generator="$PWD/$host/src/unicode/make_code_pages"
 
 # libdeflate, which Debian has for Linux only: built from Debian's source
 # package of the version the Linux build links, so that both write the same
@@ -32,6 +34,7 @@ cmake -S . -B build-windows -DCMAKE_BUILD_TYPE=Release -DCSVMERGE_TESTS=OFF \
   -DCSVMERGE_LIBDEFLATE=ON -DCSVMERGE_LIBDEFLATE_DIR="$libdeflate" \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
   -DCSVMERGE_NAME_GENERATOR="$generator" \
-  -DCSVMERGE_UNICODE_TABLE_GENERATOR="$table_generator" >/dev/null
+  -DCSVMERGE_UNICODE_TABLE_GENERATOR="$table_generator" \
+  -DCSVMERGE_CODE_PAGE_GENERATOR="$code_page_generator" >/dev/null
 cmake --build build-windows --target csvmerge -j"$jobs"
 echo "Built build-windows/csvmerge.exe"

@@ -25,7 +25,7 @@ case "${1:-}" in
     done
     # dpkg-shlibdeps (in dpkg-dev) and file find the libraries the package
     # needs; dpkg-buildflags (dpkg-dev too) gives Debian's compiler flags.
-    bash scripts/install-packages.sh g++ cmake make zlib1g-dev unicode-data dpkg-dev file \
+    bash scripts/install-packages.sh g++ cmake make zlib1g-dev unicode-data locales dpkg-dev file \
       "${codec_packages[@]}"
     # Built as Debian builds its packages: every hardening feature (stack
     # protector, fortified libc calls, read-only relocations bound at start).

@@ -9,8 +9,9 @@ cd "$(dirname "$0")/.."
 
 # libdeflate-dev: the workbook's deflate, smaller for the time than zlib's
 # and the same bytes on every processor. The build falls back to zlib where
-# it is missing.
-packages=(g++ cmake make pkg-config zlib1g-dev libdeflate-dev unicode-data)
+# it is missing. unicode-data and locales: the Unicode data and the
+# charmaps that the build makes its tables from.
+packages=(g++ cmake make pkg-config zlib1g-dev libdeflate-dev unicode-data locales)
 # Installed without their recommended packages: the Windows cross build and
 # wine, which runs the Windows executable in a test, and the workbook readers
 # gnumeric (ssconvert) and xlsx2csv need none of them.

@@ -68,11 +68,24 @@ constexpr option options[] = {
      }},
     {.name = "encoding",
      .argument = "NAME",
-     .help = "read the files as NAME: ascii (the default), utf-8, windows-1252 or latin-1 "
-             "(iso-8859-1)",
+     .help = "read the files as NAME: auto (the default: UTF-8, or UTF-16 where a byte-order "
+             "mark says so), ascii, utf-8, utf-16 (by its mark), utf-16le, utf-16be, or a code "
+             "page: windows-1250 to windows-1258, iso-8859-1, iso-8859-2, iso-8859-15, koi8-r, "
+             "koi8-u, mac-roman or ibm850; in either case, and by aliases such as cp1252, latin1 "
+             "and mac",
      .apply = [](command& c, const std::string& value) {
        return set_named(c.options.encoding, merge::encoding_named(value), merge::encoding_choices(),
                         value);
+     }},
+    {.name = "fallback-encoding",
+     .argument = "NAME",
+     .help = "read each file that is not UTF-8 in the code page NAME instead, and say so in one "
+             "line on standard error; a pipe, which can be read only once, is read as UTF-8",
+     .apply = [](command& c, const std::string& value) {
+       const std::optional<merge::input_encoding> named = merge::encoding_named(value);
+       return set_named(c.options.fallback_encoding,
+                        named && merge::code_page_of(*named) ? named : std::nullopt,
+                        "a code page, " + merge::code_page_choices(), value);
      }},
     {.name = "delimiter",
      .argument = "CHAR",
@@ -157,6 +170,15 @@ constexpr option options[] = {
      }},
 };
 
+// What a file that is not UTF-8 fails with, after its bytes: the ways to
+// read it.
+std::string_view code_page_hint() {
+  static const std::string hint =
+      "for a code page, use --encoding NAME or, for only the files that are not UTF-8, "
+      "--fallback-encoding NAME (NAME: " + merge::code_page_choices() + ")";
+  return hint;
+}
+
 // What "--" does, in the help after the options.
 constexpr std::string_view end_of_options_help =
     "end the options: the arguments after it are FOLDER or FILEs, even when they start with '-'";
@@ -200,7 +222,10 @@ constexpr std::string_view help_end =
     "                                 current folder, not in exports\n"
     "  csvmerge a.csv b.csv           merge two files, in this order, into a\n"
     "                                 workbook beside a.csv\n"
-    "  csvmerge --encoding utf-8 eu   read files saved as \"CSV UTF-8\"\n"
+    "  csvmerge --encoding cp1251 ru  read files in windows-1251 (Cyrillic)\n"
+    "  csvmerge --fallback-encoding cp1252 mixed\n"
+    "                                 read each file that is not UTF-8 as\n"
+    "                                 windows-1252\n"
     "  csvmerge --delimiter ';' eu    read files with semicolons between the\n"
     "                                 fields\n"
     "  csvmerge --check exports       list every failure in exports, save\n"
@@ -283,9 +308,12 @@ std::string command_error_line(std::string_view message) {
 
 namespace {
 
-// --check: the failures, at most max_listed_failures of them, and a summary.
+// --check: the failures, at most max_listed_failures of them, the lines
+// that the check fills in as it goes (files read in the fallback, fields
+// kept as text), and a summary.
 int check(const merge::merge_request& request, bool quiet, const merge_actions& actions,
-          const std::string& kept_lines, const std::function<void(std::string_view)>& err) {
+          const std::string& read_as_lines, const std::string& kept_lines,
+          const std::function<void(std::string_view)>& err) {
   std::uint64_t failures = 0;
   // Kept until the check is over, when no progress line is drawn any more;
   // the cap bounds it.
@@ -299,7 +327,7 @@ int check(const merge::merge_request& request, bool quiet, const merge_actions& 
   try {
     files = actions.check(request, quiet, failure);
   } catch (...) {
-    err(listed + command_error_line(current_failure_message(message_form::command_line)));
+    err(listed + read_as_lines + command_error_line(current_failure_message(message_form::command_line)));
     return exit_merge_failed;
   }
   if (failures > max_listed_failures) {
@@ -307,7 +335,8 @@ int check(const merge::merge_request& request, bool quiet, const merge_actions& 
         command_error_line("... and " + counted(failures - max_listed_failures, "more failure"));
   }
   const std::string found = failures == 0 ? "no failures" : counted(failures, "failure");
-  err(listed + kept_lines + command_error_line("checked " + counted(files, "file") + ": " + found));
+  err(listed + read_as_lines + kept_lines +
+      command_error_line("checked " + counted(files, "file") + ": " + found));
   return failures == 0 ? exit_success : exit_merge_failed;
 }
 
@@ -359,6 +388,8 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
   // A file may name its delimiter in a first line "sep=X"; the dialogue
   // reads commas alone.
   result.options.find_delimiter = merge::delimiter_search::sep_line;
+  // The dialogue reads ASCII; a command line, UTF-8 unless told otherwise.
+  result.options.encoding = merge::input_encoding::automatic;
   bool options_ended = false;
 
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -429,6 +460,13 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
   if (std::ranges::count(result.paths, merge::standard_input_name) > 1) {
     return usage_error("'-' (standard input) can be given once only: a second read finds it empty");
   }
+  const merge::input_encoding encoding = result.options.encoding;
+  if (result.options.fallback_encoding && encoding != merge::input_encoding::automatic &&
+      encoding != merge::input_encoding::utf_8) {
+    return usage_error("option '--fallback-encoding' reads the files that are not UTF-8, so it goes "
+                       "with --encoding auto or utf-8, not " +
+                       std::string(merge::encoding_label(encoding)));
+  }
   return result;
 }
 
@@ -494,15 +532,23 @@ int run_command(const command& cmd, const merge_actions& actions,
     err(command_error_line("warning: " + std::string(warning)));
   };
   request.options.notice = [&err](std::string_view notice) { err(command_error_line(notice)); };
-  if (cmd.check) return check(request, cmd.quiet, actions, kept_lines, err);
+  // Written once the run is over too, before its outcome: how files were
+  // read explains a failure as well as a workbook.
+  std::string read_as_lines;
+  request.options.read_as = [&](std::string_view file, std::string_view encoding) {
+    read_as_lines += command_error_line(std::string(file) + ": not UTF-8, read as " + std::string(encoding));
+  };
+  request.options.hints.code_page = code_page_hint();
+  if (cmd.check) return check(request, cmd.quiet, actions, read_as_lines, kept_lines, err);
   std::string outpath;
   try {
     outpath = actions.merge(request, cmd.quiet);
   } catch (...) {
     // Memory running out, say: this attempt failed like any other.
+    err(read_as_lines);
     return fail(current_failure_message(message_form::command_line));
   }
-  err(kept_lines);
+  err(read_as_lines + kept_lines);
   // Standard output holds the workbook, and nothing else.
   if (to_standard_output) return exit_success;
   if (!out(outpath + "\n")) {

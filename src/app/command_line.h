@@ -24,7 +24,8 @@ struct command {
   kind what = kind::dialogue;
   std::vector<std::string> paths;  // merge: FOLDER, or the FILEs in order, as given
   merge::merge_options options;    // merge: output_path from -o/--output (empty: the default
-                                   // name), encoding, delimiter, keep_text
+                                   // name), encoding (auto unless given), fallback_encoding,
+                                   // delimiter, keep_text
   bool quiet = false;              // merge: no progress line
   bool check = false;              // merge: --check, read and convert everything, save nothing
   std::string problem;             // usage_error: what is wrong, in one line
@@ -90,7 +91,11 @@ inline constexpr std::size_t max_listed_failures = 100;
 // could not write: then the run fails (status 1, one line on `err`), also
 // after a saved merge, whose path nobody saw. With keep_text, a line on
 // `err` counts the fields kept as text in each file ("csvmerge: PATH: 2
-// fields kept as text (no cell can hold their value)"). A check writes
+// fields kept as text (no cell can hold their value)"). With a fallback
+// encoding, a line on `err` names each file read in it ("csvmerge: PATH:
+// not UTF-8, read as windows-1252"), before the outcome of the run, a
+// failure's included. A failure at bytes that are not UTF-8 names the
+// options that read a code page. A check writes
 // nothing on `out`; on `err`, one line for each of the first
 // max_listed_failures failures, a line that counts the rest, the
 // kept-as-text lines and a summary ("csvmerge: checked 3 files: 2

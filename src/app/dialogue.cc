@@ -3,9 +3,16 @@
 #include <optional>
 #include <string>
 
+#include "merge/input_names.h"
 #include "run_error.h"
 
 namespace app {
+
+std::string_view code_page_hint() {
+  static const std::string hint = "if the file is in a code page, run csvmerge --encoding NAME FOLDER (NAME: " +
+                                   merge::code_page_choices() + ")";
+  return hint;
+}
 
 std::string error_line(std::string_view message) {
   return std::string(error_prefix) + printable(message) + '\n';
@@ -32,6 +39,8 @@ int run_dialogue(const console_io& io, const merge_actions& actions,
     try {
       merge::merge_request request;
       request.folder = *csv_files_path;
+      // ASCII, as ever, but a failure names the way through.
+      request.options.hints = {unicode_hint, code_page_hint()};
       outpath = actions.merge(request, false);
       break;
     } catch (...) {

@@ -17,6 +17,19 @@ inline constexpr std::string_view error_prefix = "ERROR\xEF\xBC\x9A ";  // ends 
 inline constexpr std::string_view output_message = "The path of the output files: ";
 inline constexpr std::string_view closing_prompt = "******Click \"Enter\" to close window******";
 
+// What a failure at a byte beyond ASCII adds, by what the bytes are: the
+// ways through, for a file in UTF-8 or UTF-16, which the command line (and a
+// folder dropped on the executable) reads, and for one in a code page.
+#ifdef _WIN32
+inline constexpr std::string_view unicode_hint =
+    "drop the folder on csvmerge.exe, or run csvmerge FOLDER, to read it";
+#else
+inline constexpr std::string_view unicode_hint = "run csvmerge FOLDER to read it";
+#endif
+// "if the file is in a code page, run csvmerge --encoding NAME FOLDER (NAME:
+// windows-1250 to windows-1258, ...)".
+std::string_view code_page_hint();
+
 // "ERROR： ", `message` and a line break: the one line that reports a failed
 // attempt. The message is made printable(), so that it stays one line and
 // no control character inside reaches the terminal.

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "merge/input_names.h"
 #include "run_error.h"
+#include "unicode/code_pages.h"
 #include "unicode/utf8.h"
 
 namespace merge {
@@ -40,37 +44,27 @@ constexpr std::array<char, 16> repeated(char c) {
 constexpr std::array<bool, 256> quoted_run = make_run_table('"');
 constexpr std::array<char, 16> quotes = repeated('"');
 
-// The characters of windows-1252 from 0x80 to 0x9F (from 0xA0 on, it agrees
-// with latin-1); 0 for the five bytes it leaves undefined.
-constexpr char16_t windows_1252_high[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80..87
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88..8F
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90..97
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98..9F
-};
-
-// How the bytes taken so far stand as one UTF-8 character.
-struct sequence_check {
-  enum { complete, incomplete, malformed } status;
-  // complete: the character's length; malformed: how many bytes the message
-  // shows, those of the sequence up to and with the one that breaks it.
-  std::size_t length;
-};
-
-// `bytes` begins with a byte beyond ASCII and holds at most four. A
-// character cut short by the end of `bytes` is incomplete: more may follow.
-// Surrogates are no characters, though unicode/utf8.h reads their form.
-sequence_check check_utf8(std::string_view bytes) {
-  const unicode::utf8_sequence seq = unicode::decode_utf8(bytes, 0);
-  if (seq.valid && !unicode::is_surrogate(seq.code)) return {sequence_check::complete, seq.length};
-  if (seq.valid) return {sequence_check::malformed, 2};  // ED and the A0..BF that makes a surrogate
-  if (seq.length == bytes.size()) return {sequence_check::incomplete, 0};
-  // The lead byte is followed by one that breaks it, unless the lead begins
-  // no sequence at all (a stray continuation byte, C0, C1, F5..FF).
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  const bool lead_begins = lead >= 0xC2 && lead <= 0xF4;
-  return {sequence_check::malformed, lead_begins ? seq.length + 1 : 1};
+// Appends "0xC3 0xA9" for the bytes.
+void append_hex(std::string& text, const unsigned char* bytes, std::size_t count) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i != 0) text += ' ';
+    text += "0x";
+    text += hex[bytes[i] >> 4];
+    text += hex[bytes[i] & 0xF];
+  }
 }
+
+// A hint follows what failed after "; ", where there is one.
+void add_hint(std::string& what, std::string_view hint) {
+  if (hint.empty()) return;
+  what += "; ";
+  what += hint;
+}
+
+// What a file in UTF-32 is told.
+constexpr std::string_view no_utf_32 =
+    "the file starts with a UTF-32 byte-order mark; csvmerge reads UTF-8 and UTF-16, not UTF-32";
 
 // The end of the run that starts at p: the first byte in [p, end) that the
 // table refuses. `stop` holds sixteen times the one byte that ends a run
@@ -106,14 +100,19 @@ const unsigned char* run_end(const unsigned char* p, const unsigned char* end,
 }  // namespace
 
 csv_reader::csv_reader(std::string_view name, input_encoding encoding, char delimiter,
-                       std::string_view path)
+                       std::string_view path, decoding_hints hints)
     : name_(name),
       path_(path),
+      chosen_(encoding),
       encoding_(encoding),
+      hints_(hints),
       delimiter_(delimiter),
       field_run_(make_run_table(delimiter)),
       delimiters_(repeated(delimiter)),
-      state_(encoding == input_encoding::utf_8 ? state::byte_order_mark : state::record_start) {}
+      starting_(looks_for(mark::utf_8) || looks_for(mark::utf_16le)) {
+  static_assert(sizeof start_ == 4, "the longest mark, UTF-32LE's, fits");
+  if (const auto page = code_page_of(encoding)) upper_half_ = unicode::code_page_upper_half(*page).data();
+}
 
 void csv_reader::start_record() {
   fields_.clear();
@@ -150,70 +149,115 @@ void csv_reader::fail(std::string_view what, bool in_field) const {
   throw_at(&place, what);
 }
 
-void csv_reader::fail_undecodable(const unsigned char* bytes, std::size_t count) const {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string what = count == 1 ? "byte" : "bytes";
-  for (std::size_t i = 0; i < count; ++i) {
-    what += " 0x";
-    what += hex[bytes[i] >> 4];
-    what += hex[bytes[i] & 0xF];
-  }
+void csv_reader::fail_file(std::string_view what) const {
+  const field_place whole_file{name_, 0, 0, {}, path_};
+  throw_at(&whole_file, what);
+}
+
+std::string csv_reader::bytes_are(const unsigned char* bytes, std::size_t count) const {
+  std::string what = count == 1 ? "byte " : "bytes ";
+  append_hex(what, bytes, count);
   if (line_ != record_line_) {
     what += " on line ";
     what += std::to_string(line_);
   }
   what += count == 1 ? " is " : " are ";
-  switch (encoding_) {
-    case input_encoding::ascii: what += "not ASCII"; break;
-    case input_encoding::utf_8: what += "not UTF-8"; break;
-    case input_encoding::windows_1252: what += "undefined in windows-1252"; break;
-    case input_encoding::latin_1: what += "not latin-1"; break;  // never: it has all 256
+  return what;
+}
+
+void csv_reader::fail_undecodable(const unsigned char* bytes, std::size_t count) const {
+  std::string what;
+  if (encoding_ == input_encoding::ascii) {
+    // The first byte alone: only a look further on (with hints) tells more.
+    what = bytes_are(bytes, 1) + "not ASCII";
+    if (!hints_.unicode.empty()) {
+      what += ", nor UTF-8";
+      add_hint(what, hints_.code_page);
+    }
+  } else if (encoding_ == input_encoding::utf_8) {
+    what = bytes_are(bytes, count) + "not UTF-8";
+    add_hint(what, hints_.code_page);
+  } else {
+    what = bytes_are(bytes, count) + "undefined in " + std::string(encoding_label(encoding_));
   }
+  fail(what, true);
+}
+
+void csv_reader::fail_unicode_in_ascii(const unsigned char* bytes, std::size_t count, char32_t code,
+                                       mark found) const {
+  std::string what = bytes_are(bytes, 1) + "not ASCII: ";
+  if (found == mark::utf_32le) {
+    // No way through to give but another export.
+    what += no_utf_32;
+    fail(what, true);
+  }
+  if (found == mark::utf_8) {
+    what += "the file starts with a UTF-8 byte-order mark";
+  } else if (found != mark::none) {
+    what += "the file starts with a UTF-16 byte-order mark";
+  } else {
+    append_hex(what, bytes, count);
+    what += " is U+";
+    char digits[8];
+    const int n = std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(code));
+    what.append(digits, static_cast<std::size_t>(n));
+    what += " in UTF-8";
+  }
+  add_hint(what, hints_.unicode);
   fail(what, true);
 }
 
 const unsigned char* csv_reader::decode(const unsigned char* p, const unsigned char* end,
                                         state& s) {
-  switch (encoding_) {
-    case input_encoding::ascii:
-      fail_undecodable(p, 1);
-    case input_encoding::utf_8: {
-      // Well-formed UTF-8 is the field text itself: check it, copy it whole.
-      const unsigned char* const run = p;
-      while (p != end && *p >= 0x80) {
-        const std::size_t available = std::min<std::size_t>(static_cast<std::size_t>(end - p), 4);
-        const sequence_check check =
-            check_utf8(std::string_view(reinterpret_cast<const char*>(p), available));
-        if (check.status == sequence_check::complete) {
-          p += check.length;
-          continue;
-        }
-        // Four bytes always decide, so only a character cut by `end` is incomplete.
-        if (check.status == sequence_check::malformed || available == 4) {
-          fail_undecodable(p, check.length);
-        }
-        fields_.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
-        check_lengths();
-        std::copy(p, end, pending_);
-        pending_size_ = static_cast<std::uint8_t>(end - p);
-        after_sequence_ = s;
-        s = state::in_sequence;
-        return end;
+  // Keeps the start of a character that `end` cuts, to go on with in the
+  // next block.
+  const auto cut = [&] {
+    std::copy(p, end, pending_);
+    pending_size_ = static_cast<std::uint8_t>(end - p);
+    after_sequence_ = s;
+    s = state::in_sequence;
+    return end;
+  };
+  if (upper_half_ != nullptr) {
+    for (; p != end && *p >= 0x80; ++p) {
+      const char32_t code = upper_half_[*p - 0x80];
+      if (code == 0) fail_undecodable(p, 1);
+      unicode::append_utf8(fields_, code);
+    }
+  } else if (encoding_ == input_encoding::utf_8) {
+    // Well-formed UTF-8 is the field text itself: check it, copy it whole.
+    const unsigned char* const run = p;
+    while (p != end && *p >= 0x80) {
+      const std::size_t available = std::min<std::size_t>(static_cast<std::size_t>(end - p), 4);
+      const unicode::character_check check =
+          unicode::check_character(std::string_view(reinterpret_cast<const char*>(p), available));
+      if (check.status == unicode::character_check::complete) {
+        p += check.length;
+        continue;
+      }
+      // Four bytes always decide, so only a character cut by `end` is incomplete.
+      if (check.status == unicode::character_check::malformed || available == 4) {
+        fail_undecodable(p, check.length);
       }
       fields_.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
-      break;
+      check_lengths();
+      return cut();
     }
-    case input_encoding::windows_1252:
-    case input_encoding::latin_1:
-      for (; p != end && *p >= 0x80; ++p) {
-        char32_t code = *p;
-        if (code < 0xA0 && encoding_ == input_encoding::windows_1252) {
-          code = windows_1252_high[code - 0x80];
-          if (code == 0) fail_undecodable(p, 1);
-        }
-        unicode::append_utf8(fields_, code);
-      }
-      break;
+    fields_.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+  } else {
+    // ASCII fails here. With hints, the character that begins here is
+    // taken whole first, as in UTF-8, to say what it is.
+    if (hints_.unicode.empty()) fail_undecodable(p, 1);
+    const std::size_t available = std::min<std::size_t>(static_cast<std::size_t>(end - p), 4);
+    const unicode::character_check check =
+        unicode::check_character(std::string_view(reinterpret_cast<const char*>(p), available));
+    if (check.status == unicode::character_check::complete) {
+      fail_unicode_in_ascii(p, check.length, check.code, mark::none);
+    }
+    if (check.status == unicode::character_check::malformed || available == 4) {
+      fail_undecodable(p, check.length);
+    }
+    return cut();
   }
   check_lengths();
   return p;
@@ -221,10 +265,11 @@ const unsigned char* csv_reader::decode(const unsigned char* p, const unsigned c
 
 bool csv_reader::continue_sequence(unsigned char byte) {
   pending_[pending_size_++] = byte;
-  const sequence_check check =
-      check_utf8(std::string_view(reinterpret_cast<const char*>(pending_), pending_size_));
-  if (check.status == sequence_check::incomplete) return false;
-  if (check.status == sequence_check::malformed) fail_undecodable(pending_, check.length);
+  const unicode::character_check check =
+      unicode::check_character(std::string_view(reinterpret_cast<const char*>(pending_), pending_size_));
+  if (check.status == unicode::character_check::incomplete) return false;
+  if (check.status == unicode::character_check::malformed) fail_undecodable(pending_, check.length);
+  if (encoding_ == input_encoding::ascii) fail_unicode_in_ascii(pending_, pending_size_, check.code, mark::none);
   fields_.append(reinterpret_cast<const char*>(pending_), pending_size_);
   pending_size_ = 0;
   check_lengths();
@@ -250,7 +295,7 @@ void csv_reader::check_lengths() const {
   if (record_length() > max_record_length) fail_record_too_long();
 }
 
-bool csv_reader::read(std::string_view& input) {
+bool csv_reader::read_bytes(std::string_view& input) {
   if (record_done_) start_record();
   const auto* p = reinterpret_cast<const unsigned char*>(input.data());
   const auto* const end = p + input.size();
@@ -374,24 +419,6 @@ bool csv_reader::read(std::string_view& input) {
         if (continue_sequence(*p++)) s = after_sequence_;
         break;
 
-      case state::byte_order_mark: {
-        static constexpr unsigned char mark[] = {0xEF, 0xBB, 0xBF};
-        if (*p == mark[pending_size_]) {
-          pending_[pending_size_++] = *p++;
-          if (pending_size_ == sizeof mark) {
-            pending_size_ = 0;
-            s = state::record_start;
-          }
-        } else if (pending_size_ == 0) {
-          s = state::record_start;
-        } else {
-          // EF or EF BB that no mark completes begins a character of the
-          // first field (or a malformed one).
-          after_sequence_ = state::in_field;
-          s = state::in_sequence;
-        }
-        break;
-      }
     }
   }
 
@@ -402,7 +429,166 @@ bool csv_reader::read(std::string_view& input) {
   return done;
 }
 
+std::string_view csv_reader::bytes_of(mark m) {
+  switch (m) {
+    case mark::utf_8: return "\xEF\xBB\xBF";
+    case mark::utf_16le: return "\xFF\xFE";
+    case mark::utf_16be: return "\xFE\xFF";
+    case mark::utf_32le: return std::string_view("\xFF\xFE\0\0", 4);
+    case mark::none: break;
+  }
+  return {};
+}
+
+bool csv_reader::looks_for(mark m) const {
+  switch (chosen_) {
+    case input_encoding::automatic:
+      return true;
+    case input_encoding::ascii:
+      // Only to say so in the message, which the hint is for.
+      return !hints_.unicode.empty();
+    case input_encoding::utf_8:
+      return m == mark::utf_8;
+    case input_encoding::utf_16:
+    case input_encoding::utf_16le:
+    case input_encoding::utf_16be:
+      return m != mark::utf_8;
+    default:
+      return false;  // a code page has no mark
+  }
+}
+
+bool csv_reader::mark_begins(std::string_view begun, std::size_t longer_than) const {
+  for (const mark m : every_mark) {
+    const std::string_view bytes = bytes_of(m);
+    if (looks_for(m) && bytes.size() > longer_than && bytes.starts_with(begun)) return true;
+  }
+  return false;
+}
+
+csv_reader::mark csv_reader::mark_taken() const {
+  const std::string_view taken(reinterpret_cast<const char*>(start_), start_size_);
+  mark found = mark::none;
+  for (const mark m : every_mark) {
+    const std::string_view bytes = bytes_of(m);
+    if (looks_for(m) && taken.starts_with(bytes) && bytes.size() > bytes_of(found).size()) found = m;
+  }
+  return found;
+}
+
+void csv_reader::take_start(std::string_view& input, bool at_end) {
+  while (!input.empty()) {
+    std::string begun(reinterpret_cast<const char*>(start_), start_size_);
+    begun += input[0];
+    if (!mark_begins(begun)) break;
+    start_[start_size_++] = static_cast<unsigned char>(input[0]);
+    input.remove_prefix(1);
+    // A whole mark decides at once, unless a longer one may follow.
+    const mark taken = mark_taken();
+    if (taken != mark::none && bytes_of(taken).size() == start_size_ && !mark_begins(begun, start_size_)) {
+      decide(taken, false);
+      return;
+    }
+  }
+  // A byte that continues no mark, or the end: the longest mark taken
+  // decides, and the bytes after it are data.
+  if (!input.empty() || at_end) decide(mark_taken(), at_end && start_size_ == 0);
+}
+
+void csv_reader::decide(mark found, bool empty_input) {
+  starting_ = false;
+  if (found == mark::utf_32le && chosen_ != input_encoding::ascii) fail_file(no_utf_32);
+  // The bytes taken that are data, not a mark.
+  std::string_view data(reinterpret_cast<const char*>(start_), start_size_);
+  data.remove_prefix(bytes_of(found).size());
+  bool utf16 = false;
+  bool big_endian = found == mark::utf_16be;
+  switch (chosen_) {
+    case input_encoding::ascii:
+      if (found != mark::none) fail_unicode_in_ascii(start_, start_size_, 0, found);
+      break;
+    case input_encoding::automatic:
+      utf16 = found == mark::utf_16le || found == mark::utf_16be;
+      encoding_ = input_encoding::utf_8;
+      break;
+    case input_encoding::utf_16:
+      // An empty input is empty in any encoding.
+      if (found == mark::none && !empty_input) {
+        fail_file("the file has no UTF-16 byte-order mark; read it as utf-16le or utf-16be");
+      }
+      utf16 = true;
+      break;
+    case input_encoding::utf_16le:
+    case input_encoding::utf_16be:
+      big_endian = chosen_ == input_encoding::utf_16be;
+      if (found != mark::none && (found == mark::utf_16be) != big_endian) {
+        fail_file(big_endian ? "the file starts with a UTF-16LE byte-order mark; read it as utf-16le or utf-16"
+                             : "the file starts with a UTF-16BE byte-order mark; read it as utf-16be or utf-16");
+      }
+      utf16 = true;
+      break;
+    default:
+      break;
+  }
+  if (utf16) {
+    encoding_ = input_encoding::utf_8;
+    utf16_label_ = big_endian ? "UTF-16BE" : "UTF-16LE";
+    utf16_.emplace(big_endian);
+    utf16_fault_ = !utf16_->decode(data, utf16_text_);
+    return;
+  }
+  // The bytes taken begin a mark but are none: in UTF-8 or ASCII they are
+  // all beyond ASCII (only UTF-16 looks for NULs), so they cannot end a
+  // record, and the machine keeps them as the start of a character (or
+  // refuses them).
+  if (!data.empty()) read_bytes(data);
+}
+
+bool csv_reader::read(std::string_view& input) {
+  if (starting_) {
+    take_start(input, false);
+    if (starting_) return false;
+  }
+  return utf16_ ? read_utf16(input) : read_bytes(input);
+}
+
+bool csv_reader::read_utf16(std::string_view& input) {
+  for (;;) {
+    if (utf16_read_ < utf16_text_.size()) {
+      std::string_view text = std::string_view(utf16_text_).substr(utf16_read_);
+      const bool done = read_bytes(text);
+      utf16_read_ = utf16_text_.size() - text.size();
+      if (done) return true;
+    }
+    if (utf16_fault_) fail_utf16();
+    if (input.empty()) return false;
+    utf16_text_.clear();
+    utf16_read_ = 0;
+    utf16_fault_ = !utf16_->decode(input, utf16_text_);
+    input.remove_prefix(input.size());
+  }
+}
+
+void csv_reader::fail_utf16() {
+  // The machine has read every character before the fault, so the place is
+  // where the next one would go: a new record when the last one is done.
+  if (record_done_) start_record();
+  if (state_ == state::record_start || state_ == state::cr_after_record) record_line_ = line_;
+  const std::string_view bytes = utf16_->fault();
+  std::string what = bytes_are(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  what += "not ";
+  what += utf16_label_;
+  what += utf16_->fault_is_cut_short() ? " (the file ends within a character)" : " (an unpaired surrogate)";
+  fail(what, true);
+}
+
 bool csv_reader::finish() {
+  if (starting_) {
+    std::string_view none;
+    take_start(none, true);
+  }
+  if (utf16_ && !utf16_fault_ && !utf16_->finish()) utf16_fault_ = true;
+  if (utf16_fault_) fail_utf16();
   if (record_done_) start_record();
   state s = state_;
   state_ = state::record_start;
@@ -410,10 +596,8 @@ bool csv_reader::finish() {
     case state::record_start:
     case state::cr_after_record:
       return false;
-    case state::byte_order_mark:
     case state::in_sequence:
-      // The input ended within a character (or a mark, which is one).
-      if (pending_size_ == 0) return false;
+      // The input ended within a character.
       fail_undecodable(pending_, pending_size_);
     case state::in_quoted_field:
     case state::cr_in_quoted:

@@ -10,15 +10,27 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "merge/input_encoding.h"
+#include "unicode/utf16_decoder.h"
+
 namespace merge {
 
-// What the bytes of a file are. Field texts are UTF-8 whatever the file
-// holds; ASCII, the default, refuses every byte beyond it.
-enum class input_encoding : std::uint8_t { ascii, utf_8, windows_1252, latin_1 };
+// What a failure to decode adds after its bytes, to name the way through:
+// the front end that chose the encoding knows it. Empty: nothing.
+struct decoding_hints {
+  // In ASCII, for bytes that are UTF-8 or a file that starts with a UTF-8 or
+  // UTF-16 byte-order mark. Empty: ASCII fails at the first byte beyond it,
+  // without a look at what follows.
+  std::string_view unicode;
+  // For bytes that are no UTF-8: in ASCII (where `unicode` is given) and in
+  // UTF-8.
+  std::string_view code_page;
+};
 
 // The byte limits below are whole mebibytes, and messages name them so.
 inline constexpr std::size_t mebibyte = 1024 * 1024;
@@ -53,19 +65,33 @@ static_assert(max_record_length / max_record_fields < max_field_length,
 // is ordinary. An empty line is a record without fields; a file ending
 // inside a quoted field ends the field and the record there.
 //
-// Bytes beyond ASCII are decoded by the encoding into UTF-8 field text. In
-// UTF-8, one byte-order mark at the very start of the input is skipped, and
-// a character may be cut by the end of a block anywhere. The limits below
-// count the bytes of the field text, that is after decoding.
+// Bytes beyond ASCII are decoded by the encoding into UTF-8 field text; a
+// character may be cut by the end of a block anywhere. The limits below
+// count the bytes of the field text, that is after decoding. At the very
+// start of the input, a byte-order mark decides: in UTF-8 (and `automatic`),
+// the UTF-8 mark is skipped; in `automatic` a UTF-16 mark, FF FE or FE FF,
+// makes the input UTF-16 in its byte order; `utf_16` must have one of them;
+// `utf_16le` and `utf_16be` skip their own and refuse the other. UTF-16 is
+// decoded to UTF-8 before the rules above, so lines and fields count alike.
+// A UTF-32LE mark (FF FE 00 00) is refused where a UTF-16 one is looked for,
+// rather than read as UTF-16 with a NUL between all characters.
 //
 // Throws run_error "NAME: line N, field F: byte 0xC3 is not ASCII" for a
 // byte from 0x80 to 0xFF in ASCII ("byte 0xC3 on line M is not ASCII" when
-// the byte stands on a later line of a record than its first); "bytes 0xC3
-// 0x28 are not UTF-8" (the bytes of the sequence up to the one that breaks
-// it; "byte 0x80" alone for a byte that begins no sequence) for a malformed,
-// overlong, surrogate or cut-short sequence in UTF-8; "byte 0x81 is
-// undefined in windows-1252" for the five bytes that code page leaves
-// undefined. Past a limit,
+// the byte stands on a later line of a record than its first); with hints,
+// what the bytes are and the hint follow ("byte 0xC3 is not ASCII: 0xC3
+// 0xA9 is U+00E9 in UTF-8; HINT", "byte 0xE9 is not ASCII, nor UTF-8;
+// HINT", "byte 0xEF is not ASCII: the file starts with a UTF-8 byte-order
+// mark; HINT"). "bytes 0xC3 0x28 are not UTF-8" (the bytes of the sequence
+// up to the one that breaks it; "byte 0x80" alone for a byte that begins no
+// sequence), and the code page hint after "; ", for a malformed, overlong,
+// surrogate or cut-short sequence in UTF-8; "bytes 0x00 0xDC are not
+// UTF-16LE (an unpaired surrogate)" and "byte 0x41 is not UTF-16LE (the
+// file ends within a character)"; "byte 0x81 is undefined in windows-1252"
+// for a byte that a code page leaves undefined; "NAME: the file has no
+// UTF-16 byte-order mark; ..." and "NAME: the file starts with a UTF-16BE
+// byte-order mark; ..." for UTF-16 without its mark, "NAME: the file starts
+// with a UTF-32 byte-order mark; ..." for UTF-32. Past a limit,
 // "NAME: line N, field F: a field is longer than L MiB" (L being
 // max_field_length in MiB), "NAME: line N: a record is longer than L MiB"
 // (max_record_length) and "NAME: line N: a record has more than C fields"
@@ -75,17 +101,21 @@ static_assert(max_record_length / max_record_fields < max_field_length,
 class csv_reader {
  public:
   // `name` names the input in messages, and `path` too where the command
-  // line names it (empty: by `name`); the reader keeps views of both.
+  // line names it (empty: by `name`); the reader keeps views of both, and
+  // of the texts of `hints`.
   // `delimiter` separates fields: any ASCII byte but the double quote, CR
   // and LF.
   explicit csv_reader(std::string_view name, input_encoding encoding = input_encoding::ascii,
-                      char delimiter = ',', std::string_view path = {});
+                      char delimiter = ',', std::string_view path = {},
+                      decoding_hints hints = {});
 
   // Consumes bytes from the front of `input` until a record is complete.
   // Returns true when one is (its fields are readable until the next call,
   // and may lie in the block, which must stay as it is until then; `input`
-  // then holds the rest of the block), false when the block is used up
-  // without completing one (`input` is then empty, and the block is free).
+  // then holds the rest of the block, or, in UTF-16, may be empty with
+  // records still to come: call again until false), false when the block is
+  // used up without completing one (`input` is then empty, and the block is
+  // free).
   bool read(std::string_view& input);
 
   // The end of the input. Returns true when it completes a last record
@@ -116,7 +146,6 @@ class csv_reader {
     quote_in_quoted,  // just after a quote inside quotes: closing or doubled?
     cr_in_quoted,     // just after a CR inside quotes; an LF next belongs to it
     cr_after_record,  // a CR ended the record; an LF next belongs to it
-    byte_order_mark,  // UTF-8 only: at the start, maybe within a byte-order mark
     in_sequence,      // UTF-8 only: a block ended within a character
   };
 
@@ -126,6 +155,33 @@ class csv_reader {
     std::size_t begin;
     std::size_t size;
   };
+  // The byte-order marks that the start of the input may hold. UTF-32LE's
+  // begins with UTF-16LE's.
+  enum class mark : std::uint8_t { none, utf_8, utf_16le, utf_16be, utf_32le };
+  static constexpr mark every_mark[] = {mark::utf_8, mark::utf_16le, mark::utf_16be, mark::utf_32le};
+  static std::string_view bytes_of(mark m);
+
+  // The machine over bytes that are ASCII, UTF-8 or a code page: read()
+  // without the start and the UTF-16 stage.
+  bool read_bytes(std::string_view& input);
+  // Takes bytes from the front of `input` while they may still be a
+  // byte-order mark that the encoding looks for, and decides the encoding
+  // once they cannot (or `at_end`).
+  void take_start(std::string_view& input, bool at_end);
+  // Chooses what the machine reads, by the mark `found` at the start (none
+  // when none was, `empty_input` when there was nothing at all), and hands
+  // it the bytes taken that are data.
+  void decide(mark found, bool empty_input);
+  // Whether the encoding looks for the mark `m`.
+  bool looks_for(mark m) const;
+  // Whether a mark that the encoding looks for, longer than `longer_than`
+  // bytes, begins with `begun`.
+  bool mark_begins(std::string_view begun, std::size_t longer_than = 0) const;
+  // The longest mark that the encoding looks for and start_ begins with.
+  mark mark_taken() const;
+  // The UTF-16 stage: decodes `input` and reads the UTF-8 it gives.
+  bool read_utf16(std::string_view& input);
+  [[noreturn]] void fail_utf16();
 
   void start_record();
   // Ends the field being read, whose bytes are fields_ from field_begin_ on;
@@ -161,13 +217,29 @@ class csv_reader {
   bool continue_sequence(unsigned char byte);
   // The failure for `count` bytes that the encoding cannot read.
   [[noreturn]] void fail_undecodable(const unsigned char* bytes, std::size_t count) const;
+  // In ASCII with hints: the failure for the UTF-8 character of `count`
+  // bytes, `code` (or for the mark `found` that starts the input).
+  [[noreturn]] void fail_unicode_in_ascii(const unsigned char* bytes, std::size_t count, char32_t code,
+                                          mark found) const;
+  // "byte 0xC3" or "bytes 0xC3 0x28", with " on line M" when the bytes stand
+  // on a later line than the record's first, and " is " or " are ".
+  std::string bytes_are(const unsigned char* bytes, std::size_t count) const;
   // "NAME: line N: what", or "NAME: line N, field F: what" for the field
   // being read when `in_field`.
   [[noreturn]] void fail(std::string_view what, bool in_field) const;
+  // "NAME: what", for the file as a whole.
+  [[noreturn]] void fail_file(std::string_view what) const;
 
   std::string_view name_;
   std::string_view path_;
+  // The encoding chosen, and the one that the machine decodes: ASCII, UTF-8
+  // (also for UTF-16, which the stage before it turns into UTF-8) or a code
+  // page, once the start of the input has decided.
+  input_encoding chosen_;
   input_encoding encoding_;
+  decoding_hints hints_;
+  // A code page's characters for the bytes from 0x80 on; null for the others.
+  const char32_t* upper_half_ = nullptr;
   char delimiter_;
   // Which bytes an unquoted field's run may hold: all of ASCII but the
   // delimiter, CR and LF; and the delimiter sixteen times, for the scan that
@@ -184,11 +256,23 @@ class csv_reader {
   std::vector<field_text> fields_of_record_;
   std::size_t bytes_in_block_ = 0;  // of the fields that lie in the block
   std::size_t field_begin_ = 0;  // offset in fields_ of the field being read
-  // The bytes of a UTF-8 character (or a byte-order mark) taken so far, and
-  // the state to go on in once it is complete.
+  // The bytes of a UTF-8 character taken so far, and the state to go on in
+  // once it is complete.
   unsigned char pending_[4] = {};
   std::uint8_t pending_size_ = 0;
   state after_sequence_ = state::in_field;
+  // The start of the input, while it may be a byte-order mark: the bytes
+  // taken so far, all beyond ASCII.
+  bool starting_;
+  unsigned char start_[4] = {};
+  std::uint8_t start_size_ = 0;
+  // UTF-16: the decoder, the UTF-8 it gave for the last block and how much
+  // of that the machine has read, and whether it stopped at a fault.
+  std::optional<unicode::utf16_decoder> utf16_;
+  std::string utf16_text_;
+  std::size_t utf16_read_ = 0;
+  bool utf16_fault_ = false;
+  std::string_view utf16_label_;  // "UTF-16LE" or "UTF-16BE", for messages
 };
 
 }  // namespace merge

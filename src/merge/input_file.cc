@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <system_error>
 
@@ -11,6 +12,8 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +37,11 @@ long read_some(int fd, char* buffer, std::size_t size) {
   return ::_read(fd, buffer, static_cast<unsigned>(size < INT_MAX ? size : INT_MAX));
 }
 void close_file(int fd) { ::_close(fd); }
+bool is_regular(int fd) {
+  struct _stat64 st;
+  return ::_fstat64(fd, &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFREG;
+}
+long long seek(int fd, long long offset, int whence) { return ::_lseeki64(fd, offset, whence); }
 // No entry of a Windows folder makes the open wait.
 const char* special_kind(const std::filesystem::path&, int) { return nullptr; }
 void make_blocking(int) {}
@@ -84,6 +92,11 @@ long read_some(int fd, char* buffer, std::size_t size) {
   return static_cast<long>(n);
 }
 void close_file(int fd) { ::close(fd); }
+bool is_regular(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+long long seek(int fd, long long offset, int whence) { return ::lseek(fd, offset, whence); }
 #endif
 
 }  // namespace
@@ -118,6 +131,18 @@ std::size_t input_file::read(char* buffer, std::size_t size) {
   long n = read_some(fd_, buffer, size);
   if (n < 0) fail("cannot read", errno);
   return static_cast<std::size_t>(n);
+}
+
+bool input_file::remember_start() {
+  // Only a regular file reads the same bytes again; a seek may work on a
+  // device that gives others.
+  if (!is_regular(fd_)) return false;
+  start_ = seek(fd_, 0, SEEK_CUR);
+  return start_ >= 0;
+}
+
+void input_file::rewind() {
+  if (seek(fd_, start_, SEEK_SET) < 0) fail("cannot read", errno);
 }
 
 void input_file::fail(std::string_view what, int error) const {

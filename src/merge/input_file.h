@@ -39,11 +39,20 @@ class input_file {
   // file that cannot be read (a folder, say) is never taken for an empty one.
   std::size_t read(char* buffer, std::size_t size);
 
+  // For a second reading: true for an input that can be read twice (a
+  // regular file), whose place rewind() then goes back to; false for one
+  // that cannot (a pipe, a terminal), and nothing is done.
+  bool remember_start();
+  // Goes back to where remember_start() found the input. Throws run_error
+  // "NAME: cannot read: REASON" when it cannot.
+  void rewind();
+
  private:
   [[noreturn]] void fail(std::string_view what, int error) const;
 
   int fd_ = -1;
   bool owned_ = true;  // closed at the end: not standard input
+  long long start_ = 0;  // where remember_start() found the input
   std::string_view name_;
   std::string_view shown_path_;
 };

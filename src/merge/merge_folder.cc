@@ -21,9 +21,11 @@
 #include "merge/cell_adapter.h"
 #include "merge/csv_reader.h"
 #include "merge/delimiter_search.h"
+#include "merge/file_encoding.h"
 #include "merge/file_identity.h"
 #include "merge/file_names.h"
 #include "merge/input_file.h"
+#include "merge/input_names.h"
 #include "merge/typing_rules.h"
 #include "run_error.h"
 #include "xlsx/number_text.h"
@@ -226,8 +228,12 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
   const std::string_view path = in.shown_path;
   input_file file = in.path.empty() ? input_file(input_file::standard_input, name, path)
                                     : input_file(in.path, name, path, in.allowed);
+  const file_encoding encoding = encoding_for(file, options, buffers.block);
+  if (encoding.fell_back && options.read_as) {
+    options.read_as(path, encoding_label(encoding.encoding));
+  }
   const reader_maker make_reader = [&](char delimiter) {
-    return csv_reader(name, options.encoding, delimiter, path);
+    return csv_reader(name, encoding.encoding, delimiter, path, encoding.hints);
   };
   // The first block is read whole, also from a pipe that hands over less at
   // a time: where the file may say or show its delimiter, its start decides.

@@ -42,6 +42,18 @@ struct merge_options {
   std::function<void(const merge_progress&)> progress;
   // What the bytes of every file are.
   input_encoding encoding = input_encoding::ascii;
+  // With `automatic` or `utf_8`: a code page in which a file that is not
+  // UTF-8 is read instead. Each file is read through once before its first
+  // row to decide; one that starts with a byte-order mark is read by its
+  // mark. An input that cannot be read twice (a pipe) is read as UTF-8, and
+  // a byte that is not fails it with a message that says why.
+  std::optional<input_encoding> fallback_encoding;
+  // Told, before such a file is read, the file (its path as given, or
+  // joined to the folder given) and the name of the fallback.
+  std::function<void(std::string_view file, std::string_view encoding)> read_as;
+  // What a failure to decode adds to name the way through (csv_reader.h);
+  // views of texts that outlive the merge.
+  decoding_hints hints;
   // The byte between fields (any ASCII byte but the double quote, CR and
   // LF); none to find it as `find_delimiter` says.
   std::optional<char> delimiter;

@@ -92,4 +92,29 @@ inline utf8_sequence decode_utf8(std::string_view s, std::size_t i) {
   return {c, length, true};
 }
 
+// How the bytes at the start of `bytes` stand as one character, for a
+// reader that takes text in pieces and refuses what is not UTF-8.
+struct character_check {
+  enum kind { complete, incomplete, malformed } status;
+  // complete: the character's length; malformed: how many bytes a message
+  // shows, those of the sequence up to and with the one that breaks it.
+  std::size_t length;
+  char32_t code = 0;  // complete: the character
+};
+
+// `bytes` begins with a byte beyond ASCII and holds at most four. A
+// character cut short by the end of `bytes` is incomplete: more may follow.
+// A surrogate is no character here, though decode_utf8 reads its form.
+inline character_check check_character(std::string_view bytes) {
+  const utf8_sequence seq = decode_utf8(bytes, 0);
+  if (seq.valid && !is_surrogate(seq.code)) return {character_check::complete, seq.length, seq.code};
+  if (seq.valid) return {character_check::malformed, 2};  // ED and the A0..BF that makes a surrogate
+  if (seq.length == bytes.size()) return {character_check::incomplete, 0};
+  // The lead byte is followed by one that breaks it, unless the lead begins
+  // no sequence at all (a stray continuation byte, C0, C1, F5..FF).
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  const bool lead_begins = lead >= 0xC2 && lead <= 0xF4;
+  return {character_check::malformed, lead_begins ? seq.length + 1 : 1};
+}
+
 }  // namespace unicode

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "dialogue_texts.h"
+#include "merge/input_names.h"
 #include "run_error.h"
 
 namespace {
@@ -30,11 +31,12 @@ std::string dump(const app::command& c) {
   for (const std::string& path : c.paths) text += " " + path;
   if (!c.options.output_path.empty()) text += " output=" + c.options.output_path;
   if (c.quiet) text += " quiet";
-  switch (c.options.encoding) {
-    case merge::input_encoding::ascii: break;
-    case merge::input_encoding::utf_8: text += " utf-8"; break;
-    case merge::input_encoding::windows_1252: text += " windows-1252"; break;
-    case merge::input_encoding::latin_1: text += " latin-1"; break;
+  // The command line's own default, auto, goes unsaid.
+  if (c.options.encoding != merge::input_encoding::automatic) {
+    text += " " + std::string(merge::encoding_label(c.options.encoding));
+  }
+  if (c.options.fallback_encoding) {
+    text += " fallback=" + std::string(merge::encoding_label(*c.options.fallback_encoding));
   }
   if (c.options.delimiter) text += " delimiter=" + testing::PrintToString(*c.options.delimiter);
   // A merge of the command line honours a sep= line unless told otherwise.
@@ -54,6 +56,17 @@ std::string dump(const app::command& c) {
   if (c.options.keep_text) text += " keep-text";
   return text;
 }
+
+// What --encoding and --fallback-encoding take, as their usage errors say.
+const std::string encodings_taken =
+    "usage: option '--encoding' takes auto, ascii, utf-8, utf-16, utf-16le, utf-16be, windows-1250 to "
+    "windows-1258, iso-8859-1, iso-8859-2, iso-8859-15, koi8-r, koi8-u, mac-roman or ibm850, not ";
+const std::string code_pages_taken =
+    "usage: option '--fallback-encoding' takes a code page, windows-1250 to windows-1258, iso-8859-1, "
+    "iso-8859-2, iso-8859-15, koi8-r, koi8-u, mac-roman or ibm850, not ";
+const std::string fallback_goes_with =
+    "usage: option '--fallback-encoding' reads the files that are not UTF-8, so it goes with "
+    "--encoding auto or utf-8, not ";
 
 struct parse_case {
   std::vector<std::string> arguments;
@@ -111,14 +124,24 @@ const parse_case posix_cases[] = {
     {{"--encoding", "utf-8", "dir"}, "merge dir utf-8"},
     {{"--encoding=UTF-8", "dir"}, "merge dir utf-8"},
     {{"dir", "--encoding", "Windows-1252"}, "merge dir windows-1252"},
-    {{"--encoding=latin-1", "dir"}, "merge dir latin-1"},
-    {{"--encoding=ISO-8859-1", "dir"}, "merge dir latin-1"},
-    {{"--encoding=ascii", "dir"}, "merge dir"},
-    {{"--encoding=utf-8", "--encoding=ascii", "dir"}, "merge dir"},  // the last one counts
-    {{"--encoding", "utf8", "dir"},
-     "usage: option '--encoding' takes ascii, utf-8, windows-1252, latin-1 or iso-8859-1, not 'utf8'"},
-    {{"--encoding=\x1B[2J", "dir"},
-     "usage: option '--encoding' takes ascii, utf-8, windows-1252, latin-1 or iso-8859-1, not '\\x1B[2J'"},
+    {{"--encoding=latin-1", "dir"}, "merge dir iso-8859-1"},
+    {{"--encoding=ISO-8859-1", "dir"}, "merge dir iso-8859-1"},
+    {{"--encoding=ascii", "dir"}, "merge dir ascii"},
+    {{"--encoding=auto", "dir"}, "merge dir"},
+    {{"--encoding=utf-8", "--encoding=ascii", "dir"}, "merge dir ascii"},  // the last one counts
+    {{"--encoding", "utf8", "dir"}, "merge dir utf-8"},
+    {{"--encoding", "UTF-16", "dir"}, "merge dir utf-16"},
+    {{"--encoding", "mac", "dir"}, "merge dir mac-roman"},
+    {{"--encoding", "utf-32", "dir"}, encodings_taken + "'utf-32'"},
+    {{"--encoding=\x1B[2J", "dir"}, encodings_taken + "'\\x1B[2J'"},
+    // The fallback: a code page, for the files that are not UTF-8.
+    {{"--fallback-encoding", "cp1252", "dir"}, "merge dir fallback=windows-1252"},
+    {{"--fallback-encoding=KOI8-R", "--encoding", "utf-8", "dir"}, "merge dir utf-8 fallback=koi8-r"},
+    {{"--fallback-encoding", "utf-16", "dir"}, code_pages_taken + "'utf-16'"},
+    {{"--fallback-encoding", "auto", "dir"}, code_pages_taken + "'auto'"},
+    {{"--fallback-encoding", "latin1", "--encoding", "ascii", "dir"}, fallback_goes_with + "ascii"},
+    {{"--encoding", "cp1250", "--fallback-encoding", "latin1", "dir"}, fallback_goes_with + "windows-1250"},
+    {{"dir", "--fallback-encoding"}, "usage: option '--fallback-encoding' needs a NAME"},
     {{"dir", "--encoding"}, "usage: option '--encoding' needs a NAME"},
     {{"--encoding=", "dir"}, "usage: option '--encoding' needs a NAME"},
     // Delimiters: a word for the tab, any other ASCII byte as itself.

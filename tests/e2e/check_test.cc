@@ -17,6 +17,7 @@ namespace {
 using e2e::run_tool;
 using e2e::scratch_folder;
 using test_support::read_cell;
+using test_support::dialogue_texts::not_utf8_hint;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -56,7 +57,7 @@ TEST(Check, ReportsEveryFailureAndSavesNothing) {
             "None\n");
   // A byte that cannot be decoded ends its file: the refusal on line 3 is
   // never reached.
-  dir.write("d/bytes.csv", "{1: 2}\nab\xC3\xA9\n2j\n");
+  dir.write("d/bytes.csv", "{1: 2}\nab\xE9\n2j\n");
   // So does a field beyond its limit.
   std::string long_field(1024 * 1024 + 1, 'a');
   dir.write("d/long.csv", "\"" + long_field + "\"\n2j\n");
@@ -77,7 +78,7 @@ TEST(Check, ReportsEveryFailureAndSavesNothing) {
         "csvmerge: d/fields.csv:3: field 2: [1]: a list cannot be stored in a cell"}},
       {"bytes.csv",
        {"csvmerge: d/bytes.csv:1: field 1: {1: 2}: a dict cannot be stored in a cell",
-        "csvmerge: d/bytes.csv:2: field 1: byte 0xC3 is not ASCII"}},
+        "csvmerge: d/bytes.csv:2: field 1: bytes 0xE9 0x0A are not UTF-8" + not_utf8_hint}},
       {"long.csv", {"csvmerge: d/long.csv:1: field 1: a field is longer than 1 MiB"}},
   };
   EXPECT_EQ(by_file(lines), expected) << run.err;
@@ -215,7 +216,7 @@ TEST(KeepText, OtherFailuresStillFail) {
     std::string csv;
     std::string err;
   } cases[] = {
-      {"(1, 2)\n\"(1, 2)\"\nab\xC3\xA9\n", "d/a.csv:3: field 1: byte 0xC3 is not ASCII"},
+      {"(1, 2)\n\"(1, 2)\"\nab\xE9\n", "d/a.csv:3: field 1: bytes 0xE9 0x0A are not UTF-8" + not_utf8_hint},
       {"\"(1, 2)\",{[1]: 2}\n", "d/a.csv:1: field 2: {[1]: 2}: unhashable list used as a dict key"},
       {std::string("[1],").append(repeated("(", 201)).append("1").append(repeated(")", 201)).append("\n"),
        "d/a.csv:1: field 2: ((((((((((((((((((((((((((((((((((((((((\xE2\x80\xA6: brackets nested "

@@ -196,7 +196,8 @@ TEST(CommandLine, FailuresNameThePathLineAndField) {
     std::string folder, file, content, err;
   } cases[] = {
       {"in", "a.csv", "1,2\nx,\"[1, 2]\"\n", "in/a.csv:2: field 2: [1, 2]: a list cannot be stored in a cell"},
-      {"in/", "a.csv", "1\n\"x\ny\",caf\xC3\xA9\n", "in/a.csv:2: field 2: byte 0xC3 on line 3 is not ASCII"},
+      {"in/", "a.csv", "1\n\"x\ny\",caf\xE9\n",
+       "in/a.csv:2: field 2: bytes 0xE9 0x0A on line 3 are not UTF-8" + not_utf8_hint},
       {"in", "a.csv", std::string(16384, ','), "in/a.csv:1: a record has more than 16384 fields"},
       {"in", "a.csv/", "", "in/a.csv: cannot read: Is a directory"},
       {"e\x1B[2Jx", "a\nb.csv", "[1]", "e\\x1B[2Jx/a\\nb.csv:1: field 1: [1]: a list cannot be stored in a cell"},

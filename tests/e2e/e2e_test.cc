@@ -83,7 +83,9 @@ TEST(Tool, FailedAttemptsAreReportedAndAskedAgain) {
   std::string outpath;
   std::string tail = success_tail(run.out, &outpath);
   ASSERT_NE(tail, "") << run.out;
-  std::string not_ascii = error_prefix + "sales.csv: line 2, field 2: byte 0xC3 is not ASCII\n";
+  std::string not_ascii =
+      error_prefix + "sales.csv: line 2, field 2: byte 0xC3 is not ASCII: 0xC3 0xA9 is U+00E9 in UTF-8" +
+      unicode_hint + "\n";
   std::string expected_start = prompt + not_ascii + prompt + not_ascii + prompt + error_prefix;
   ASSERT_EQ(run.out.substr(0, expected_start.size()), expected_start) << run.out;
   // The rest: the empty folder's save failure, the listing failure of a file, then success.

@@ -19,6 +19,7 @@ namespace {
 using e2e::run_tool;
 using e2e::scratch_folder;
 using test_support::read_cell;
+using test_support::dialogue_texts::not_utf8_hint;
 
 const std::string usage_hint =
     "Usage: csvmerge [OPTIONS] FOLDER|FILE...\nTry 'csvmerge --help' for more information.\n";
@@ -58,12 +59,16 @@ TEST(InputOptions, EncodingsReadBackAsCells) {
       {"latin-1", "caf\xE9,\xA3" "5,\x80\n", {text("caf\xC3\xA9"), text("\xC2\xA3" "5"), text("\xC2\x80")}},
       {"iso-8859-1", "\xEF\xBB\xBF" "1\n", {text("\xC3\xAF\xC2\xBB\xC2\xBF" "1")}},
       {"ascii", "1,x\n", {number("1"), text("x")}},
-      // Failures name the file, the line, the field and the bytes.
-      {"", "\xEF\xBB\xBF" "1\n", {}, "d/a.csv:1: field 1: byte 0xEF is not ASCII"},
+      // Without the option, UTF-8, its byte-order mark skipped.
+      {"", "\xEF\xBB\xBF" "1\n", {number("1")}, ""},
+      // Failures name the file, the line, the field and the bytes; ASCII
+      // names no way out, for a script that asked for it.
+      {"ascii", "\xEF\xBB\xBF" "1\n", {}, "d/a.csv:1: field 1: byte 0xEF is not ASCII"},
       {"ascii", "ok\ncaf\xC3\xA9\n", {}, "d/a.csv:2: field 1: byte 0xC3 is not ASCII"},
-      {"utf-8", "ok\nx,caf\xC3(\n", {}, "d/a.csv:2: field 2: bytes 0xC3 0x28 are not UTF-8"},
-      {"utf-8", "caf\xE9\n", {}, "d/a.csv:1: field 1: bytes 0xE9 0x0A are not UTF-8"},
-      {"utf-8", "\"a\nb\",\xE2\x82", {}, "d/a.csv:1: field 2: bytes 0xE2 0x82 on line 2 are not UTF-8"},
+      {"utf-8", "ok\nx,caf\xC3(\n", {}, "d/a.csv:2: field 2: bytes 0xC3 0x28 are not UTF-8" + not_utf8_hint},
+      {"utf-8", "caf\xE9\n", {}, "d/a.csv:1: field 1: bytes 0xE9 0x0A are not UTF-8" + not_utf8_hint},
+      {"utf-8", "\"a\nb\",\xE2\x82", {},
+       "d/a.csv:1: field 2: bytes 0xE2 0x82 on line 2 are not UTF-8" + not_utf8_hint},
       {"windows-1252", "1,\x81\n", {}, "d/a.csv:1: field 2: byte 0x81 is undefined in windows-1252"},
       {"windows-1252", "\x9D\n", {}, "d/a.csv:1: field 1: byte 0x9D is undefined in windows-1252"},
       // A field's text in a message is cut at 40 characters, not bytes.
@@ -131,8 +136,10 @@ TEST(InputOptions, WrongValuesAreUsageErrors) {
     std::vector<std::string> arguments;
     std::string problem;
   } cases[] = {
-      {{"--encoding", "utf-16", "d"},
-       "option '--encoding' takes ascii, utf-8, windows-1252, latin-1 or iso-8859-1, not 'utf-16'"},
+      {{"--encoding", "utf-32", "d"},
+       "option '--encoding' takes auto, ascii, utf-8, utf-16, utf-16le, utf-16be, windows-1250 to "
+       "windows-1258, iso-8859-1, iso-8859-2, iso-8859-15, koi8-r, koi8-u, mac-roman or ibm850, not "
+       "'utf-32'"},
       {{"d", "--encoding"}, "option '--encoding' needs a NAME"},
       {{"--delimiter", "\"", "d"}, delimiters + "'\"'"},
       {{"--delimiter", "\r", "d"}, delimiters + "'\\r'"},

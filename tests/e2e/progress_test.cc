@@ -173,8 +173,9 @@ TEST_F(Progress, ErasedBeforeTheErrorLine) {
   }
   const std::uintmax_t size = fs::file_size(last);
   { std::ofstream(last, std::ios::app | std::ios::binary) << "caf\xC3\xA9\n"; }
-  // The folder as "." keeps the error line short enough not to wrap.
-  auto run = run_on_terminal({"."});
+  // The folder as "." keeps the error line short enough not to wrap, and
+  // so does ASCII, whose message names no way out.
+  auto run = run_on_terminal({"--encoding", "ascii", "."});
   fs::resize_file(last, size);  // sound again for the other tests
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "");

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "error_text.h"
+#include "unicode/utf16.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ void dump_record(const merge::csv_reader& reader, std::string& out) {
 // The reader sees the blocks as a file reader would hand them over.
 std::string read_all(std::string_view input, std::size_t block, bool with_lines = false,
                      merge::input_encoding encoding = merge::input_encoding::ascii,
-                     char delimiter = ',') {
-  merge::csv_reader reader("t.csv", encoding, delimiter);
+                     char delimiter = ',', merge::decoding_hints hints = {}) {
+  merge::csv_reader reader("t.csv", encoding, delimiter, {}, hints);
   std::string out;
   const auto take = [&] {
     if (with_lines) out += std::to_string(reader.record_line());
@@ -156,8 +157,9 @@ TEST(CsvReader, FieldsStayValidUntilTheNextRecord) {
 
 // The message of the run_error that reading `input` throws.
 std::string read_error(std::string_view input, std::size_t block,
-                       merge::input_encoding encoding = merge::input_encoding::ascii) {
-  return test_support::error_text([&] { read_all(input, block, false, encoding); });
+                       merge::input_encoding encoding = merge::input_encoding::ascii,
+                       merge::decoding_hints hints = {}) {
+  return test_support::error_text([&] { read_all(input, block, false, encoding, ',', hints); });
 }
 
 struct error_case {
@@ -377,7 +379,9 @@ TEST(CsvReader, FieldCountLimit) {
 
 namespace {
 
+using merge::code_page_encoding;
 using merge::input_encoding;
+using enum unicode::code_page;
 
 // Blocks of one, two and three bytes cut every multi-byte character
 // somewhere, the byte-order mark included.
@@ -404,13 +408,13 @@ const decoding_case decoding_cases[] = {
     {input_encoding::utf_8, "\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
      "('\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF')"},
     // latin-1: every byte is the code point of its value.
-    {input_encoding::latin_1, "caf\xE9,\xA4\n\x80\xFF", "('caf\xC3\xA9','\xC2\xA4')('\xC2\x80\xC3\xBF')"},
-    {input_encoding::latin_1, "\xEF\xBB\xBF" "a", "('\xC3\xAF\xC2\xBB\xC2\xBF" "a')"},  // no mark in latin-1
-    {input_encoding::latin_1, "\"\x81\x8D\"", "('\xC2\x81\xC2\x8D')"},
+    {code_page_encoding(iso_8859_1), "caf\xE9,\xA4\n\x80\xFF", "('caf\xC3\xA9','\xC2\xA4')('\xC2\x80\xC3\xBF')"},
+    {code_page_encoding(iso_8859_1), "\xEF\xBB\xBF" "a", "('\xC3\xAF\xC2\xBB\xC2\xBF" "a')"},  // no mark in latin-1
+    {code_page_encoding(iso_8859_1), "\"\x81\x8D\"", "('\xC2\x81\xC2\x8D')"},
     // windows-1252: as latin-1 but for 0x80 to 0x9F.
-    {input_encoding::windows_1252, "\x80" "5,caf\xE9", "('\xE2\x82\xAC" "5','caf\xC3\xA9')"},
-    {input_encoding::windows_1252, "\"\x93q\x94\"\x85", "('\xE2\x80\x9Cq\xE2\x80\x9D\xE2\x80\xA6')"},
-    {input_encoding::windows_1252, "\x8A\x9F\xA0\xFF", "('\xC5\xA0\xC5\xB8\xC2\xA0\xC3\xBF')"},
+    {code_page_encoding(windows_1252), "\x80" "5,caf\xE9", "('\xE2\x82\xAC" "5','caf\xC3\xA9')"},
+    {code_page_encoding(windows_1252), "\"\x93q\x94\"\x85", "('\xE2\x80\x9Cq\xE2\x80\x9D\xE2\x80\xA6')"},
+    {code_page_encoding(windows_1252), "\x8A\x9F\xA0\xFF", "('\xC5\xA0\xC5\xB8\xC2\xA0\xC3\xBF')"},
 };
 
 TEST(CsvReader, Decoding) {
@@ -444,11 +448,11 @@ const struct {
     {input_encoding::utf_8, "\xEF,", "t.csv: line 1, field 1: bytes 0xEF 0x2C are not UTF-8"},
     {input_encoding::utf_8, "\"a\nb\xC3\"", "t.csv: line 1, field 1: bytes 0xC3 0x22 on line 2 are not UTF-8"},
     {input_encoding::utf_8, "\xE9t\xE9", "t.csv: line 1, field 1: bytes 0xE9 0x74 are not UTF-8"},  // latin-1
-    {input_encoding::windows_1252, "a,b\x81", "t.csv: line 1, field 2: byte 0x81 is undefined in windows-1252"},
-    {input_encoding::windows_1252, "\"\x8D\"", "t.csv: line 1, field 1: byte 0x8D is undefined in windows-1252"},
-    {input_encoding::windows_1252, "\x8F", "t.csv: line 1, field 1: byte 0x8F is undefined in windows-1252"},
-    {input_encoding::windows_1252, "\n\xE9\x90", "t.csv: line 2, field 1: byte 0x90 is undefined in windows-1252"},
-    {input_encoding::windows_1252, "\x9D", "t.csv: line 1, field 1: byte 0x9D is undefined in windows-1252"},
+    {code_page_encoding(windows_1252), "a,b\x81", "t.csv: line 1, field 2: byte 0x81 is undefined in windows-1252"},
+    {code_page_encoding(windows_1252), "\"\x8D\"", "t.csv: line 1, field 1: byte 0x8D is undefined in windows-1252"},
+    {code_page_encoding(windows_1252), "\x8F", "t.csv: line 1, field 1: byte 0x8F is undefined in windows-1252"},
+    {code_page_encoding(windows_1252), "\n\xE9\x90", "t.csv: line 2, field 1: byte 0x90 is undefined in windows-1252"},
+    {code_page_encoding(windows_1252), "\x9D", "t.csv: line 1, field 1: byte 0x9D is undefined in windows-1252"},
 };
 
 TEST(CsvReader, UndecodableBytesFail) {
@@ -466,9 +470,9 @@ TEST(CsvReader, UndecodableBytesFail) {
 TEST(CsvReader, LimitsCountDecodedBytes) {
   const std::string half(merge::max_field_length / 2, '\xE9');
   for (std::size_t block : {std::size_t{0}, std::size_t{4096}}) {
-    EXPECT_EQ(read_error(half + "\xE9", block, input_encoding::latin_1),
+    EXPECT_EQ(read_error(half + "\xE9", block, code_page_encoding(iso_8859_1)),
               "t.csv: line 1, field 1: a field is longer than 1 MiB");
-    EXPECT_EQ(read_all(half, block, false, input_encoding::latin_1).size(),
+    EXPECT_EQ(read_all(half, block, false, code_page_encoding(iso_8859_1)).size(),
               merge::max_field_length + 4);  // ('...')
   }
 }
@@ -503,6 +507,221 @@ TEST(CsvReader, Delimiters) {
                 "('" + a + "','" + a + ",\t','')");
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+using merge::code_page_encoding;
+using merge::input_encoding;
+using enum unicode::code_page;
+
+// Blocks that cut a UTF-16 unit, a pair and a mark at every byte.
+constexpr std::size_t utf16_blocks[] = {0, 1, 2, 3, 5, 7};
+
+// `utf8` in UTF-16, little-endian unless `big_endian`.
+std::string utf16_of(std::string_view utf8, bool big_endian) {
+  std::string bytes;
+  for (const char16_t unit : unicode::utf16_from_utf8(utf8)) {
+    const char low = static_cast<char>(unit & 0xFF);
+    const char high = static_cast<char>(unit >> 8);
+    bytes += big_endian ? high : low;
+    bytes += big_endian ? low : high;
+  }
+  return bytes;
+}
+
+const std::string le_mark = "\xFF\xFE";
+const std::string be_mark = "\xFE\xFF";
+
+// UTF-16 reads as its UTF-8 would, records and lines alike: every case of
+// the tables above, in both byte orders, by its mark in `automatic` and
+// `utf_16` and without one in `utf_16le` and `utf_16be`.
+TEST(CsvReader, Utf16ReadsAsItsUtf8) {
+  std::vector<csv_case> cases(std::begin(csv_cases), std::end(csv_cases));
+  cases.push_back({"caf\xC3\xA9,\"\xE2\x82\xAC\r\n\xF0\x9F\x98\x80\"\n\xF4\x8F\xBF\xBF",
+                   "('caf\xC3\xA9','\xE2\x82\xAC\\n\xF0\x9F\x98\x80')('\xF4\x8F\xBF\xBF')"});
+  for (const auto& c : cases) {
+    for (const bool big_endian : {false, true}) {
+      const std::string units = utf16_of(c.input, big_endian);
+      const std::string& mark = big_endian ? be_mark : le_mark;
+      const input_encoding without_mark = big_endian ? input_encoding::utf_16be : input_encoding::utf_16le;
+      const std::string lines = read_all(c.input, 0, true, input_encoding::utf_8);
+      // A little-endian mark and a NUL make the mark of UTF-32LE, refused
+      // (CsvReader.UnicodeAndCodePageFailures).
+      const bool utf32_mark = !big_endian && c.input.starts_with('\0');
+      for (std::size_t block : utf16_blocks) {
+        SCOPED_TRACE(testing::Message() << "input " << testing::PrintToString(c.input) << ", "
+                                        << (big_endian ? "BE" : "LE") << ", block " << block);
+        EXPECT_EQ(read_all(units, block, true, without_mark), lines);
+        if (utf32_mark) continue;
+        EXPECT_EQ(read_all(mark + units, block, false, input_encoding::automatic), c.records);
+        EXPECT_EQ(read_all(mark + units, block, true, input_encoding::utf_16), lines);
+        EXPECT_EQ(read_all(mark + units, block, true, without_mark), lines);  // its own mark goes
+      }
+    }
+  }
+}
+
+struct encoding_case {
+  input_encoding encoding;
+  std::string input;
+  std::string_view records;
+};
+
+const encoding_case start_cases[] = {
+    // automatic: UTF-8 unless a UTF-16 mark starts the input; a UTF-8 mark
+    // is skipped.
+    {input_encoding::automatic, "a,b\n", "('a','b')"},
+    {input_encoding::automatic, "caf\xC3\xA9", "('caf\xC3\xA9')"},
+    {input_encoding::automatic, "\xEF\xBB\xBF" "a", "('a')"},
+    {input_encoding::automatic, "\xEF\xBB\xBF", ""},
+    {input_encoding::automatic, "", ""},
+    {input_encoding::automatic, le_mark, ""},
+    {input_encoding::automatic, be_mark, ""},
+    {input_encoding::automatic, le_mark + "\n\0"s, "()"},
+    {input_encoding::automatic, be_mark + "\0a\0,\0\xE9"s, "('a','\xC3\xA9')"},
+    // A mark and one NUL byte: UTF-16 with U+6100 or, after FE FF, a NUL.
+    {input_encoding::automatic, le_mark + "\0a"s, "('\xE6\x84\x80')"},
+    {input_encoding::automatic, be_mark + "\0\0"s, "('\\0')"},
+    // Only the first mark is one; after it, U+FEFF is a character.
+    {input_encoding::automatic, le_mark + le_mark + "a\0"s, "('\xEF\xBB\xBF" "a')"},
+    {input_encoding::automatic, "\xEF\xBB\xBF\xEF\xBB\xBF", "('\xEF\xBB\xBF')"},
+    // The empty input needs no mark.
+    {input_encoding::utf_16, "", ""},
+    {input_encoding::utf_16le, "", ""},
+    // Code pages know no mark.
+    {code_page_encoding(windows_1252), "\xEF\xBB\xBF", "('\xC3\xAF\xC2\xBB\xC2\xBF')"},
+    {code_page_encoding(iso_8859_1), le_mark, "('\xC3\xBF\xC3\xBE')"},
+};
+
+TEST(CsvReader, TheStartDecides) {
+  for (const auto& c : start_cases) {
+    for (std::size_t block : utf16_blocks) {
+      SCOPED_TRACE(testing::Message() << "input " << testing::PrintToString(c.input) << ", encoding "
+                                      << static_cast<int>(c.encoding) << ", block " << block);
+      EXPECT_EQ(read_all(c.input, block, false, c.encoding), c.records);
+    }
+  }
+}
+
+struct encoding_error_case {
+  input_encoding encoding;
+  std::string input;
+  std::string_view message;
+};
+
+const encoding_error_case unicode_error_cases[] = {
+    // automatic is UTF-8 where no UTF-16 mark starts the input.
+    {input_encoding::automatic, "ok\n" "caf\xE9", "t.csv: line 2, field 1: byte 0xE9 is not UTF-8"},
+    {input_encoding::automatic, "\xFF", "t.csv: line 1, field 1: byte 0xFF is not UTF-8"},
+    {input_encoding::automatic, "\xFFx", "t.csv: line 1, field 1: byte 0xFF is not UTF-8"},
+    {input_encoding::automatic, "\xFE\xFE", "t.csv: line 1, field 1: byte 0xFE is not UTF-8"},
+    {input_encoding::automatic, "\xEF\xBB", "t.csv: line 1, field 1: bytes 0xEF 0xBB are not UTF-8"},
+    {input_encoding::automatic, "\xEF\xBB\xBF" + le_mark, "t.csv: line 1, field 1: byte 0xFF is not UTF-8"},
+    {input_encoding::automatic, "a," + le_mark, "t.csv: line 1, field 2: byte 0xFF is not UTF-8"},
+    {input_encoding::utf_8, le_mark + "a\0"s, "t.csv: line 1, field 1: byte 0xFF is not UTF-8"},
+    // UTF-16: an unpaired surrogate, where it stands; an odd last byte.
+    {input_encoding::automatic, le_mark + "a\0\n\0b\0,\0\x00\xDC"s,
+     "t.csv: line 2, field 2: bytes 0x00 0xDC are not UTF-16LE (an unpaired surrogate)"},
+    {input_encoding::automatic, be_mark + "\0\"\0\n\xD8\x3D\0x"s,
+     "t.csv: line 1, field 1: bytes 0xD8 0x3D 0x00 0x78 on line 2 are not UTF-16BE (an unpaired surrogate)"},
+    {input_encoding::utf_16le, "a\0\n\0\x3D\xD8"s,
+     "t.csv: line 2, field 1: bytes 0x3D 0xD8 are not UTF-16LE (the file ends within a character)"},
+    {input_encoding::utf_16be, "\0a\0\n\0"s,
+     "t.csv: line 2, field 1: byte 0x00 is not UTF-16BE (the file ends within a character)"},
+    {input_encoding::utf_16, le_mark + "a"s,
+     "t.csv: line 1, field 1: byte 0x61 is not UTF-16LE (the file ends within a character)"},
+    {input_encoding::utf_16le, "\xFF"s,
+     "t.csv: line 1, field 1: byte 0xFF is not UTF-16LE (the file ends within a character)"},
+    {input_encoding::automatic, le_mark + "\0"s,
+     "t.csv: line 1, field 1: byte 0x00 is not UTF-16LE (the file ends within a character)"},
+    // UTF-32LE's mark begins with UTF-16LE's: it is refused, not read as
+    // UTF-16 with a NUL between all characters.
+    {input_encoding::automatic, le_mark + "\0\0a\0\0\0"s,
+     "t.csv: the file starts with a UTF-32 byte-order mark; csvmerge reads UTF-8 and UTF-16, not UTF-32"},
+    {input_encoding::utf_16, le_mark + "\0\0"s,
+     "t.csv: the file starts with a UTF-32 byte-order mark; csvmerge reads UTF-8 and UTF-16, not UTF-32"},
+    {input_encoding::utf_16le, le_mark + "\0\0"s,
+     "t.csv: the file starts with a UTF-32 byte-order mark; csvmerge reads UTF-8 and UTF-16, not UTF-32"},
+    // utf-16 must have a mark; utf-16le and utf-16be refuse the other's.
+    {input_encoding::utf_16, "a\0b\0"s,
+     "t.csv: the file has no UTF-16 byte-order mark; read it as utf-16le or utf-16be"},
+    {input_encoding::utf_16, "\xFF"s,
+     "t.csv: the file has no UTF-16 byte-order mark; read it as utf-16le or utf-16be"},
+    {input_encoding::utf_16le, be_mark + "\0a"s,
+     "t.csv: the file starts with a UTF-16BE byte-order mark; read it as utf-16be or utf-16"},
+    {input_encoding::utf_16be, le_mark + "a\0"s,
+     "t.csv: the file starts with a UTF-16LE byte-order mark; read it as utf-16le or utf-16"},
+    // A code page's undefined byte, the code page's own name in the message.
+    {code_page_encoding(windows_1251), "a,\x98", "t.csv: line 1, field 2: byte 0x98 is undefined in windows-1251"},
+    {code_page_encoding(windows_1253), "\n\xAA", "t.csv: line 2, field 1: byte 0xAA is undefined in windows-1253"},
+};
+
+TEST(CsvReader, UnicodeAndCodePageFailures) {
+  for (const auto& c : unicode_error_cases) {
+    for (std::size_t block : utf16_blocks) {
+      SCOPED_TRACE(testing::Message() << "input " << testing::PrintToString(c.input) << ", block " << block);
+      EXPECT_EQ(read_error(c.input, block, c.encoding), c.message);
+    }
+  }
+}
+
+// A code page on the reader's own terms: each defined byte, in and out of
+// quotes, is its character in UTF-8 (the tables themselves are checked
+// against their charmaps in the unicode tests).
+TEST(CsvReader, CodePages) {
+  const encoding_case cases[] = {
+      {code_page_encoding(windows_1251), "\xCF\xF0\xE8\xE2\xE5\xF2,\"\x88\"",
+       "('\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82','\xE2\x82\xAC')"},
+      {code_page_encoding(koi8_r), "\xF0\xD2\xC9\xD7\xC5\xD4", "('\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82')"},
+      {code_page_encoding(mac_roman), "\x8E" "e,\xDB", "('\xC3\xA9" "e','\xE2\x82\xAC')"},
+      {code_page_encoding(ibm_850), "\x82t\x82", "('\xC3\xA9t\xC3\xA9')"},
+      {code_page_encoding(iso_8859_15), "\xA4" "5", "('\xE2\x82\xAC" "5')"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t block : decoding_blocks) {
+      SCOPED_TRACE(testing::Message() << "input " << testing::PrintToString(c.input) << ", block " << block);
+      EXPECT_EQ(read_all(c.input, block, false, c.encoding), c.records);
+    }
+  }
+}
+
+// ASCII with hints says what the bytes beyond it are, reading as far as
+// that takes, and names the hint for it; without hints it stops at the
+// first byte (CsvReader.NonAsciiByteFails).
+TEST(CsvReader, AsciiSaysWhatTheBytesAre) {
+  const merge::decoding_hints hints{"UNI", "CP"};
+  const struct {
+    std::string input;
+    std::string_view message;
+  } cases[] = {
+      {"\xEF\xBB\xBF" "a", "t.csv: line 1, field 1: byte 0xEF is not ASCII: the file starts with a UTF-8 byte-order mark; UNI"},
+      {le_mark + "a\0"s, "t.csv: line 1, field 1: byte 0xFF is not ASCII: the file starts with a UTF-16 byte-order mark; UNI"},
+      {be_mark, "t.csv: line 1, field 1: byte 0xFE is not ASCII: the file starts with a UTF-16 byte-order mark; UNI"},
+      {le_mark + "\0\0"s, "t.csv: line 1, field 1: byte 0xFF is not ASCII: the file starts with a UTF-32 byte-order "
+                          "mark; csvmerge reads UTF-8 and UTF-16, not UTF-32"},
+      {"1,2\n3,caf\xC3\xA9", "t.csv: line 2, field 2: byte 0xC3 is not ASCII: 0xC3 0xA9 is U+00E9 in UTF-8; UNI"},
+      {"\"a\nb\xF0\x9F\x98\x80\"", "t.csv: line 1, field 1: byte 0xF0 on line 2 is not ASCII: 0xF0 0x9F 0x98 0x80 is U+1F600 in UTF-8; UNI"},
+      {"a,\xEF\xBB\xBF", "t.csv: line 1, field 2: byte 0xEF is not ASCII: 0xEF 0xBB 0xBF is U+FEFF in UTF-8; UNI"},
+      // No UTF-8: a code page's letter, a mark cut short, a character cut by the end.
+      {"caf\xE9", "t.csv: line 1, field 1: byte 0xE9 is not ASCII, nor UTF-8; CP"},
+      {"caf\xE9t\xE9", "t.csv: line 1, field 1: byte 0xE9 is not ASCII, nor UTF-8; CP"},
+      {"\xEF\xBB", "t.csv: line 1, field 1: byte 0xEF is not ASCII, nor UTF-8; CP"},
+      {"\xFF" "a", "t.csv: line 1, field 1: byte 0xFF is not ASCII, nor UTF-8; CP"},
+      {"x\n\xE2\x82", "t.csv: line 2, field 1: byte 0xE2 is not ASCII, nor UTF-8; CP"},
+      {"\xED\xA0\x80", "t.csv: line 1, field 1: byte 0xED is not ASCII, nor UTF-8; CP"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t block : utf16_blocks) {
+      SCOPED_TRACE(testing::Message() << "input " << testing::PrintToString(c.input) << ", block " << block);
+      EXPECT_EQ(read_error(c.input, block, input_encoding::ascii, hints), c.message);
+    }
+  }
+  // The code page hint follows what UTF-8 cannot read, too.
+  EXPECT_EQ(read_error("caf\xE9", 0, input_encoding::automatic, hints),
+            "t.csv: line 1, field 1: byte 0xE9 is not UTF-8; CP");
 }
 
 }  // namespace

@@ -277,7 +277,8 @@ TEST(WindowsExe, MergesNonAsciiFolderAfterFailedAttempts) {
   std::time_t after = std::time(nullptr);
 
   std::string expected_start = prompt + missing + prompt + error_prefix +
-                               "ventes.csv: line 2, field 2: byte 0xC3 is not ASCII\n" + prompt +
+                               "ventes.csv: line 2, field 2: byte 0xC3 is not ASCII: 0xC3 0xA9 is U+00E9 in UTF-8" +
+                               windows_unicode_hint + "\n" + prompt +
                                output_message + good_typed;
   ASSERT_EQ(run.out.substr(0, expected_start.size()), expected_start) << run.out;
   std::string rest = run.out.substr(expected_start.size());

@@ -1,7 +1,8 @@
-// What every table generator shares around its own reading of the Unicode
-// Character Database: its command line, the reading of a code point, the
-// writing of the source file, and a failure told in one line. Included by
-// make_unicode_tables and by the name table's make_unicode_names.
+// What every table generator shares around its own reading of its data (the
+// Unicode Character Database, the C library's charmaps): its command line,
+// the reading of a code point, the writing of the source file, and a
+// failure told in one line. Included by make_unicode_tables, the name
+// table's make_unicode_names and make_code_pages.
 #pragma once
 
 #include <charconv>
@@ -46,14 +47,14 @@ inline void write_source(const std::string& path, const std::string& text) {
     throw std::runtime_error(path + ": cannot write");
 }
 
-// The main of generator `name`, run as `name UCD_FOLDER OUTPUT.cc`: writes
+// The main of generator `name`, run as `name DATA_FOLDER OUTPUT.cc`: writes
 // the source that `make` returns for the folder. Returns the exit status: 0
 // when written, 1 when `make` or the writing threw, 2 for a wrong command
 // line.
 inline int run(const char* name, int argc, char** argv,
-               const std::function<std::string(const std::string& ucd_folder)>& make) {
+               const std::function<std::string(const std::string& data_folder)>& make) {
   if (argc != 3) {
-    std::cerr << "usage: " << name << " UCD_FOLDER OUTPUT.cc\n";
+    std::cerr << "usage: " << name << " DATA_FOLDER OUTPUT.cc\n";
     return 2;
   }
   try {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run_error.h"
+#include "xlsx/cell_formats.h"
 #include "xlsx/package_parts.h"
 #include "xlsx/shared_strings.h"
 #include "xlsx/sheet_title.h"
@@ -46,6 +47,7 @@ struct workbook::impl {
   // destructor stops it before they go.
   std::unique_ptr<package::deflate_worker> worker = std::make_unique<package::deflate_worker>();
   shared_strings strings{*worker, spill};
+  cell_formats formats;
   std::vector<std::unique_ptr<worksheet>> sheets;
   // title_key of every title in use. "History" counts as used from the
   // start: the spreadsheet application reserves it, and some readers refuse
@@ -159,7 +161,7 @@ void workbook::save(const std::filesystem::path& path) {
   add_whole("_rels/.rels", package_rels_xml());
   add_whole("xl/workbook.xml", workbook_xml(titles));
   add_whole("xl/_rels/workbook.xml.rels", workbook_rels_xml(sheets.size(), shared));
-  add_whole("xl/styles.xml", styles_xml());
+  add_whole("xl/styles.xml", styles_xml(impl_->formats));
   if (shared) zip.add_entry("xl/sharedStrings.xml", impl_->strings.part_data(storage));
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     zip.add_entry(worksheet_part_name(i + 1), sheets[i]->part_data(storage));

@@ -112,9 +112,8 @@ sheet_writer workbook::add_worksheet(std::string_view title) {
   // buffer.
   if (!impl_->sheets.empty()) impl_->sheets.back()->suspend();
   impl_->keys.insert(key);
-  impl_->sheets.push_back(
-      std::make_unique<worksheet>(chosen, std::move(key), impl_->strings, *impl_->worker,
-                                  impl_->spill));
+  impl_->sheets.push_back(std::make_unique<worksheet>(chosen, std::move(key), impl_->strings,
+                                                      impl_->formats, *impl_->worker, impl_->spill));
   return sheet_writer(*impl_->sheets.back());
 }
 

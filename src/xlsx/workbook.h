@@ -32,7 +32,9 @@ class sheet_writer {
   // rounded exponent form shows no digit that is not there. Texts with a
   // line break are wrapped, and their row is made tall enough for their
   // lines (up to the format's 409 points, about 27 lines); every other cell
-  // has the default format and every other row the default height.
+  // has the default format and every other row the default height; a
+  // text that starts like a formula (formula_text.h) has the quote prefix,
+  // which keeps it a text when it is edited.
   [[nodiscard]] status begin_row();
   [[nodiscard]] status add_empty();
   [[nodiscard]] status add_number(double value);  // finite values only

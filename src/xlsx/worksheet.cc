@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "xlsx/formula_text.h"
 #include "xlsx/number_text.h"
 #include "xlsx/package_parts.h"
 #include "xlsx/xml_text.h"
@@ -88,8 +89,13 @@ std::size_t column_letters(std::uint32_t column, char* out) {
 }
 
 worksheet::worksheet(std::string title, std::string key, shared_strings& strings,
-                     package::deflate_worker& worker, package::spill_file& spill)
-    : title_(std::move(title)), key_(std::move(key)), strings_(strings), stream_(worker, spill) {}
+                     cell_formats& formats, package::deflate_worker& worker,
+                     package::spill_file& spill)
+    : title_(std::move(title)),
+      key_(std::move(key)),
+      strings_(strings),
+      formats_(formats),
+      stream_(worker, spill) {}
 
 void worksheet::end_measuring() {
   std::string head(sheet_head);
@@ -298,15 +304,27 @@ status worksheet::add_text(std::string_view utf8) {
   if (status s = check_cell(); s != status::ok) return s;
   const text_scan scan = scan_text(utf8);
   if (scan.result != status::ok) return scan.result;
+  // One test for the rare texts that take a format, so that the others'
+  // attributes stay constants.
+  if (scan.line_break || formula_like(utf8)) [[unlikely]] return add_formatted_text(utf8, scan);
+  text_cell(utf8, scan, " t=\"s\""sv, " t=\"inlineStr\""sv);
+  return status::ok;
+}
+
+status worksheet::add_formatted_text(std::string_view utf8, const text_scan& scan) {
+  if (scan.line_break) row_lines_ = std::max(row_lines_, text_lines(utf8));
+  // The style belongs to the cell, so a shared text has it too.
+  const format_bits bits = (scan.line_break ? format::wrapped : 0) |
+                           (formula_like(utf8) ? format::quote_prefix : 0);
+  text_cell(utf8, scan, formats_.shared_text_attributes(bits),
+            formats_.inline_text_attributes(bits));
+  return status::ok;
+}
+
+inline void worksheet::text_cell(std::string_view utf8, const text_scan& scan,
+                                 std::string_view shared_attributes,
+                                 std::string_view inline_attributes) {
   std::string& out = stream_.buffer();
-  std::string_view shared_attributes = " t=\"s\""sv;
-  std::string_view inline_attributes = " t=\"inlineStr\""sv;
-  if (scan.line_break) {
-    // The style belongs to the cell, so a shared text has it too.
-    shared_attributes = " s=\"2\" t=\"s\""sv;
-    inline_attributes = " s=\"2\" t=\"inlineStr\""sv;
-    row_lines_ = std::max(row_lines_, text_lines(utf8));
-  }
   if (const std::optional<std::uint32_t> index = strings_.index_of(utf8, scan)) {
     char digits[16];
     const std::size_t n = std::to_chars(digits, digits + sizeof digits, *index).ptr - digits;
@@ -322,7 +340,6 @@ status worksheet::add_text(std::string_view utf8) {
     widths_.note(columns_, scan.ascii && !scan.line_break ? utf8.size() : text_width(utf8));
   }
   written();
-  return status::ok;
 }
 
 void worksheet::end_row() {

@@ -10,7 +10,8 @@
 // until they are measured; then the part's head with <cols> goes in front of
 // them and the sheet streams on without measuring. An integer of 12 to 15
 // digits gets the whole number style, a text with a line break the wrapped
-// text style (package_parts.h); other cells have no style.
+// text style (package_parts.h), a text that starts like a formula the quote
+// prefix; other cells have no style (cell_formats.h).
 //
 // A row holding a text of several lines gets a height for them (ht and
 // customHeight on <row>), known only at its end, when its start tag is
@@ -26,6 +27,7 @@
 #include <string>
 #include <string_view>
 
+#include "xlsx/cell_formats.h"
 #include "xlsx/column_widths.h"
 #include "xlsx/shared_strings.h"
 #include "xlsx/status.h"
@@ -46,9 +48,9 @@ class worksheet {
   // no memory and, past them, no time.
   static constexpr std::uint32_t measured_rows = 1000;
 
-  // Texts go to `strings` while it has room; it, `worker` and `spill` must
-  // outlive the worksheet.
-  worksheet(std::string title, std::string key, shared_strings& strings,
+  // Texts go to `strings` while it has room, cells' formats to `formats`;
+  // they, `worker` and `spill` must outlive the worksheet.
+  worksheet(std::string title, std::string key, shared_strings& strings, cell_formats& formats,
             package::deflate_worker& worker, package::spill_file& spill);
 
   const std::string& title() const { return title_; }
@@ -108,10 +110,18 @@ class worksheet {
   // then the value and "</v></c>".
   void value_cell(std::string& out, std::string_view attributes, std::string_view open,
                   std::string_view value);
+  // A text cell, its attributes as a shared and as an inline text, from
+  // the texts' format onwards; add_formatted_text for a text of a format
+  // other than the default.
+  [[gnu::always_inline]] inline void text_cell(std::string_view utf8, const text_scan& scan,
+                                               std::string_view shared_attributes,
+                                               std::string_view inline_attributes);
+  [[gnu::noinline]] status add_formatted_text(std::string_view utf8, const text_scan& scan);
 
   std::string title_;
   std::string key_;
   shared_strings& strings_;
+  cell_formats& formats_;
   package::deflate_stream stream_;
   bool live_ = false;        // the stream's buffer is set up for writing
   bool measuring_ = true;    // the head is not written yet: widths are noted

@@ -96,13 +96,14 @@ sheet_writer workbook::starting_sheet() {
 }
 
 sheet_writer workbook::add_worksheet(std::string_view title) {
-  const std::string clean = clean_title(title);
+  const std::string name = clean_name(title);
+  const std::string clean = fitted_title(name);
   std::string chosen = clean;
   std::string key = title_key(chosen);
   if (impl_->keys.count(key) != 0) {
     unsigned& n = impl_->next_suffix.try_emplace(clean, 2).first->second;
     for (;; ++n) {
-      chosen = numbered_title(clean, n);
+      chosen = numbered_title(name, n);
       key = title_key(chosen);
       if (impl_->keys.count(key) == 0) break;
     }

@@ -81,10 +81,11 @@ class workbook {
 
   // Adds a worksheet after all others and returns its writer. The title is
   // made valid: forbidden characters []:*?/\ become '_', outer apostrophes
-  // are dropped, an empty title becomes "Sheet", it is cut to 31
-  // characters, and a title in use (ignoring case) gets the first free
-  // suffix " (2)", " (3)", ... within 31 characters. "History" is always in
-  // use. The writer's title() is the title used. Amortised constant time,
+  // are dropped, an empty title becomes "Sheet", one longer than 31
+  // characters is cut in the middle (sheet_title.h), and a title in use
+  // (ignoring case) gets the first free suffix " (2)", " (3)", ..., its
+  // base cut in the middle again to leave room for it. "History" is always
+  // in use. The writer's title() is the title used. Amortised constant time,
   // however many titles collide.
   // The sheets are meant to be filled one after the other: adding one hands
   // the rows of the sheet added before it to the compressor and frees its

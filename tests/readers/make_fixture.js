@@ -22,24 +22,30 @@ const max_columns = 16384;  // cells in one row
 
 // Files whose names need cleaning. A title may not hold [ ] : * ? / \ (each
 // becomes _, and / cannot stand in a file name at all), loses apostrophes at
-// either end, is cut to 31 characters, and an empty one becomes "Sheet". The
-// files of one group end up with the same clean title: the first of them in
-// the folder's listing takes it, the later ones " (2)", " (3)", ... in turn,
-// cut short so that the whole stays within 31 characters. "History" and the
-// starting sheet's "Sheet" are in use from the start, so their numbers begin
-// at 2. The letter case of a title does not matter when comparing, but each
-// file keeps its own.
+// either end, is cut in the middle to 31 characters (the first 15, an
+// ellipsis, the last 15), and an empty one becomes "Sheet". The files of
+// one group end up with the same clean title: the first of them in the
+// folder's listing takes it, the later ones " (2)", " (3)", ... in turn,
+// their names cut in the middle so that the whole stays within 31
+// characters. "History" and the starting sheet's "Sheet" are in use from the
+// start, so their numbers begin at 2. The letter case of a title does not
+// matter when comparing, but each file keeps its own. A member is [file,
+// title], and for a name that is cut, also the base of its numbered titles.
 const title_groups = [
   {taken: false, files: [['[brackets].csv', '_brackets_']]},
   {taken: false, files: [['a:b*c?d\\e.csv', 'a_b_c_d_e']]},
   {taken: false, files: [["'quoted'.csv", 'quoted']]},
   {taken: false, files: [['café ☕.csv', 'café ☕']]},
   {taken: false, files: [['q?.csv', 'q_'], ['q*.csv', 'q_'], ['q_.csv', 'q_']]},
+  {taken: false, files: [['Quarterly results for the northern region.csv', 'Quarterly resul…northern region']]},
+  {taken: false, files: [['Quarterly results for the northern division.csv', 'Quarterly resul…rthern division']]},
   {
     taken: false,
     files: [
-      ['Quarterly results for the northern region.csv', 'Quarterly results for the north'],
-      ['Quarterly results for the northern division.csv', 'Quarterly results for the north'],
+      ['Sales export of the northern region 2024-01-31.csv', 'Sales export of…gion 2024-01-31',
+       'Sales export …on 2024-01-31'],
+      ['Sales export of the southern region 2024-01-31.csv', 'Sales export of…gion 2024-01-31',
+       'Sales export …on 2024-01-31'],
     ],
   },
   {taken: true, files: [['History.csv', 'History'], ['HISTORY.csv', 'HISTORY']]},
@@ -50,9 +56,12 @@ const title_groups = [
 // after their stem).
 const hand_written_in_groups = new Set(['History.csv', 'Sheet.csv']);
 
-function numbered(title, n) {
+// A numbered title: the name's own base for the suffix where it has one
+// (a long name, cut in the middle to leave room), else the title cut short.
+function numbered(member, n) {
   const suffix = ` (${n})`;
-  return title.slice(0, 31 - suffix.length) + suffix;  // the titles here are within the BMP
+  const base = member[2] ?? member[1];
+  return base.slice(0, 31 - suffix.length) + suffix;  // the titles here are within the BMP
 }
 
 // cells: [ref, type, value] of one sheet.
@@ -267,7 +276,7 @@ function main() {
     for (const name of order) {
       const member = group.files.find(([file]) => file === name);
       if (!member) continue;
-      titles.set(name, n === 1 ? member[1] : numbered(member[1], n));
+      titles.set(name, n === 1 ? member[1] : numbered(member, n));
       ++n;
     }
   }

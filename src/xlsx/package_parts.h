@@ -23,7 +23,10 @@ namespace xlsx {
 
 std::string content_types_xml(std::size_t sheet_count, bool shared_strings);
 std::string package_rels_xml();
-std::string workbook_xml(const std::vector<std::string_view>& titles);
+// With the range of each sheet's header filter ("$A$1:$D$9"; empty for a
+// sheet without one), by the sheets' order.
+std::string workbook_xml(const std::vector<std::string_view>& titles,
+                         const std::vector<std::string>& filter_ranges = {});
 std::string workbook_rels_xml(std::size_t sheet_count, bool shared_strings);
 class cell_formats;
 std::string styles_xml(const cell_formats& formats);

@@ -48,6 +48,7 @@ struct workbook::impl {
   std::unique_ptr<package::deflate_worker> worker = std::make_unique<package::deflate_worker>();
   shared_strings strings{*worker, spill};
   cell_formats formats;
+  sheet_layout layout;
   std::vector<std::unique_ptr<worksheet>> sheets;
   // title_key of every title in use. "History" counts as used from the
   // start: the spreadsheet application reserves it, and some readers refuse
@@ -66,6 +67,8 @@ struct workbook::impl {
 };
 
 const std::string& sheet_writer::title() const { return sheet_->title(); }
+bool sheet_writer::full() const { return sheet_->full(); }
+std::uint32_t sheet_writer::row_limit() const { return sheet_->row_limit(); }
 status sheet_writer::begin_row() { return sheet_->begin_row(); }
 status sheet_writer::add_empty() { return sheet_->add_empty(); }
 status sheet_writer::add_number(double value) { return sheet_->add_number(value); }
@@ -95,6 +98,8 @@ sheet_writer workbook::starting_sheet() {
   return sheet_writer(*impl_->starting);
 }
 
+void workbook::set_layout(const sheet_layout& layout) { impl_->layout = layout; }
+
 sheet_writer workbook::add_worksheet(std::string_view title) {
   const std::string name = clean_name(title);
   const std::string clean = fitted_title(name);
@@ -113,8 +118,9 @@ sheet_writer workbook::add_worksheet(std::string_view title) {
   // buffer.
   if (!impl_->sheets.empty()) impl_->sheets.back()->suspend();
   impl_->keys.insert(key);
-  impl_->sheets.push_back(std::make_unique<worksheet>(chosen, std::move(key), impl_->strings,
-                                                      impl_->formats, *impl_->worker, impl_->spill));
+  impl_->sheets.push_back(std::make_unique<worksheet>(
+      chosen, std::move(key), impl_->strings, impl_->formats, *impl_->worker, impl_->spill,
+      impl_->layout.header, impl_->layout.row_limit));
   return sheet_writer(*impl_->sheets.back());
 }
 
@@ -148,8 +154,13 @@ void workbook::save(const std::filesystem::path& path) {
   const bool shared = impl_->strings.count() != 0;
 
   std::vector<std::string_view> titles;
+  std::vector<std::string> filters;
   titles.reserve(sheets.size());
-  for (const auto& sheet : sheets) titles.push_back(sheet->title());
+  filters.reserve(sheets.size());
+  for (const auto& sheet : sheets) {
+    titles.push_back(sheet->title());
+    filters.push_back(sheet->filter_range(true));
+  }
 
   package::output_file file(path);
   package::zip_writer zip(file);
@@ -159,7 +170,7 @@ void workbook::save(const std::filesystem::path& path) {
   };
   add_whole("[Content_Types].xml", content_types_xml(sheets.size(), shared));
   add_whole("_rels/.rels", package_rels_xml());
-  add_whole("xl/workbook.xml", workbook_xml(titles));
+  add_whole("xl/workbook.xml", workbook_xml(titles, filters));
   add_whole("xl/_rels/workbook.xml.rels", workbook_rels_xml(sheets.size(), shared));
   add_whole("xl/styles.xml", styles_xml(impl_->formats));
   if (shared) zip.add_entry("xl/sharedStrings.xml", impl_->strings.part_data(storage));

@@ -8,6 +8,7 @@
 // a process killed at any moment before save(), leaves no trace.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,12 +20,28 @@ namespace xlsx {
 
 class worksheet;
 
+// How the worksheets added from now on are laid out.
+struct sheet_layout {
+  // The first row is a header: its cells are bold, it stays in place while
+  // the rows below it scroll, and it carries filter buttons over every
+  // column that holds a cell, filtering every row; its columns are widened
+  // for the button.
+  bool header = false;
+  // The rows a sheet takes before begin_row refuses the next one
+  // (too_many_rows): max_rows, or fewer for a test.
+  std::uint32_t row_limit = max_rows;
+};
+
 // The rows of one worksheet: a handle, cheap to copy, that stays valid while
 // its workbook lives and the sheet is not removed.
 class sheet_writer {
  public:
   // The title the workbook gave the sheet.
   const std::string& title() const;
+  // Whether the sheet holds as many rows as it may (sheet_layout::row_limit),
+  // and that limit.
+  bool full() const;
+  std::uint32_t row_limit() const;
 
   // Between begin_row and end_row, each add_* call fills the next column;
   // add_empty leaves a column without a cell. Integers of 12 to 15 digits
@@ -78,6 +95,10 @@ class workbook {
 
   // The writer of the starting sheet. Requires that it was not removed.
   sheet_writer starting_sheet();
+
+  // Lays out the sheets added after the call as `layout` says; the
+  // starting sheet and those before keep theirs.
+  void set_layout(const sheet_layout& layout);
 
   // Adds a worksheet after all others and returns its writer. The title is
   // made valid: forbidden characters []:*?/\ become '_', outer apostrophes

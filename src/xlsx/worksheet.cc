@@ -30,6 +30,11 @@ constexpr std::string_view sheet_head =
     "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
 constexpr std::string_view sheet_data = "<sheetData>";
 constexpr std::string_view sheet_tail = "</sheetData></worksheet>";
+// The header row stays in place while the rows below it scroll.
+constexpr std::string_view frozen_first_row =
+    "<sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" "
+    "activePane=\"bottomLeft\" state=\"frozen\"/>"
+    "<selection pane=\"bottomLeft\" activeCell=\"A2\" sqref=\"A2\"/></sheetView></sheetViews>";
 
 // The cells' s attributes below spell out these indices.
 static_assert(whole_number_style == "1" && wrapped_text_style == "2");
@@ -90,15 +95,18 @@ std::size_t column_letters(std::uint32_t column, char* out) {
 
 worksheet::worksheet(std::string title, std::string key, shared_strings& strings,
                      cell_formats& formats, package::deflate_worker& worker,
-                     package::spill_file& spill)
+                     package::spill_file& spill, bool header, std::uint32_t row_limit)
     : title_(std::move(title)),
       key_(std::move(key)),
       strings_(strings),
       formats_(formats),
-      stream_(worker, spill) {}
+      stream_(worker, spill),
+      header_(header),
+      row_limit_(std::min(row_limit, max_rows)) {}
 
 void worksheet::end_measuring() {
   std::string head(sheet_head);
+  if (header_) head += frozen_first_row;
   widths_.append_cols(head);
   widths_.clear();
   head += sheet_data;
@@ -155,7 +163,7 @@ void worksheet::insert_row_height() {
 
 status worksheet::begin_row() {
   if (in_row_) end_row();
-  if (rows_ >= max_rows) return status::too_many_rows;
+  if (rows_ >= row_limit_) return status::too_many_rows;
   if (measuring_ && rows_ == measured_rows) {
     end_measuring();
     stream_.written();
@@ -170,6 +178,12 @@ status worksheet::begin_row() {
   row_written_ = false;
   row_lines_ = 1;
   columns_ = 0;
+  if (header_) {
+    row_bits_ = rows_ == 1 ? format::bold : 0;
+    widths_.widen_for_filter_button(rows_ == 1);
+    empty_run_first_ = 1;
+    empty_run_end_ = 0;
+  }
   return status::ok;
 }
 
@@ -236,7 +250,9 @@ void worksheet::value_cell(std::string& out, std::string_view attributes, std::s
 status worksheet::add_empty() {
   if (status s = check_cell(); s != status::ok) return s;
   // Nothing is written: the next cell's reference skips the column.
+  if (empty_run_end_ != columns_) empty_run_first_ = columns_ + 1;
   ++columns_;
+  empty_run_end_ = columns_;
   return status::ok;
 }
 
@@ -249,11 +265,16 @@ status worksheet::add_number(double value) {
   if (!std::isfinite(value)) {
     // Outside the contract, and no number any reader takes: kept as text
     // ("inf", "-inf", "nan") rather than a corrupt file.
-    open_cell(out, " t=\"inlineStr\"", "><is><t>");
+    open_cell(out, row_bits_ ? formats_.inline_text_attributes(row_bits_) : " t=\"inlineStr\""sv,
+              "><is><t>");
     out.append(digits, n);
     out += "</t></is></c>";
   } else {
-    value_cell(out, "", "><v>", {digits, n});
+    if (row_bits_ != 0) [[unlikely]] {
+      value_cell(out, style(0), "><v>", {digits, n});
+    } else {
+      value_cell(out, "", "><v>", {digits, n});
+    }
   }
   if (measuring_) widths_.note(columns_, general_number_width(std::string_view(digits, n)));
   written();
@@ -269,7 +290,10 @@ status worksheet::add_integer(bool negative, std::string_view digits) {
   // The digits as they are: a reader takes them for the same double that
   // add_number would write in its shortest form.
   const bool whole = digits.size() >= long_integer_digits && digits.size() <= whole_integer_digits_max;
-  if (whole) {
+  // Each call with its attributes known, which the copies inline.
+  if (row_bits_ != 0) [[unlikely]] {
+    value_cell(out, style(whole ? format::whole_number : 0), minus ? "><v>-"sv : "><v>"sv, digits);
+  } else if (whole) {
     value_cell(out, " s=\"1\"", minus ? "><v>-"sv : "><v>"sv, digits);
   } else {
     value_cell(out, "", minus ? "><v>-"sv : "><v>"sv, digits);
@@ -285,7 +309,11 @@ status worksheet::add_shortest_number(std::string_view text) {
   assert(is_shortest_number(text));
   if (status s = check_cell(); s != status::ok) return s;
   // The text is what add_number would format: no double in between.
-  value_cell(stream_.buffer(), "", "><v>", text);
+  if (row_bits_ != 0) [[unlikely]] {
+    value_cell(stream_.buffer(), style(0), "><v>", text);
+  } else {
+    value_cell(stream_.buffer(), "", "><v>", text);
+  }
   if (measuring_) widths_.note(columns_, general_number_width(text));
   written();
   return status::ok;
@@ -294,7 +322,12 @@ status worksheet::add_shortest_number(std::string_view text) {
 status worksheet::add_boolean(bool value) {
   if (status s = check_cell(); s != status::ok) return s;
   std::string& out = stream_.buffer();
-  open_cell(out, " t=\"b\"", value ? "><v>1</v></c>"sv : "><v>0</v></c>"sv);
+  if (row_bits_ != 0) [[unlikely]] {
+    open_cell(out, formats_.boolean_attributes(row_bits_),
+              value ? "><v>1</v></c>"sv : "><v>0</v></c>"sv);
+  } else {
+    open_cell(out, " t=\"b\"", value ? "><v>1</v></c>"sv : "><v>0</v></c>"sv);
+  }
   if (measuring_) widths_.note(columns_, value ? 4 : 5);  // TRUE, FALSE
   written();
   return status::ok;
@@ -306,7 +339,9 @@ status worksheet::add_text(std::string_view utf8) {
   if (scan.result != status::ok) return scan.result;
   // One test for the rare texts that take a format, so that the others'
   // attributes stay constants.
-  if (scan.line_break || formula_like(utf8)) [[unlikely]] return add_formatted_text(utf8, scan);
+  if (scan.line_break || row_bits_ != 0 || formula_like(utf8)) [[unlikely]] {
+    return add_formatted_text(utf8, scan);
+  }
   text_cell(utf8, scan, " t=\"s\""sv, " t=\"inlineStr\""sv);
   return status::ok;
 }
@@ -314,7 +349,7 @@ status worksheet::add_text(std::string_view utf8) {
 status worksheet::add_formatted_text(std::string_view utf8, const text_scan& scan) {
   if (scan.line_break) row_lines_ = std::max(row_lines_, text_lines(utf8));
   // The style belongs to the cell, so a shared text has it too.
-  const format_bits bits = (scan.line_break ? format::wrapped : 0) |
+  const format_bits bits = row_bits_ | (scan.line_break ? format::wrapped : 0) |
                            (formula_like(utf8) ? format::quote_prefix : 0);
   text_cell(utf8, scan, formats_.shared_text_attributes(bits),
             formats_.inline_text_attributes(bits));
@@ -344,6 +379,12 @@ inline void worksheet::text_cell(std::string_view utf8, const text_scan& scan,
 
 void worksheet::end_row() {
   if (!in_row_) return;
+  if (header_) {
+    // The row's last cell, for the filter: the end of its columns, or
+    // before the run of empty ones that ended it.
+    const std::uint32_t used = empty_run_end_ == columns_ ? empty_run_first_ - 1 : columns_;
+    if (used > used_columns_) used_columns_ = used;
+  }
   // A row without cells is still written, so that every reader sees as
   // many rows as the sheet was given, trailing empty ones included.
   if (row_written_) {
@@ -372,9 +413,23 @@ void worksheet::suspend() {
   live_ = false;
 }
 
+std::string worksheet::filter_range(bool absolute) const {
+  assert(!live_);
+  if (!header_ || used_columns_ == 0) return {};
+  char letters[3];
+  const std::string_view last(letters, column_letters(used_columns_, letters));
+  const std::string rows = std::to_string(rows_);
+  return absolute ? "$A$1:$" + std::string(last) + "$" + rows : "A1:" + std::string(last) + rows;
+}
+
 package::zip_entry_data worksheet::part_data(std::string& tail_storage) const {
   assert(!live_);
-  return stream_.finished_with(sheet_tail, tail_storage);
+  const std::string filter = filter_range();
+  if (filter.empty()) return stream_.finished_with(sheet_tail, tail_storage);
+  // The filter covers the sheet's every row and every column that holds a
+  // cell, which are known only now.
+  return stream_.finished_with("</sheetData><autoFilter ref=\"" + filter + "\"/></worksheet>",
+                               tail_storage);
 }
 
 }  // namespace xlsx

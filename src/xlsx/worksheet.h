@@ -13,6 +13,11 @@
 // text style (package_parts.h), a text that starts like a formula the quote
 // prefix; other cells have no style (cell_formats.h).
 //
+// A sheet with a header row (sheet_layout) has its first row bold, frozen
+// by a pane in the head, and a filter over its columns: the <autoFilter>
+// stands after <sheetData>, in the tail, which is written at the save, when
+// the rows and columns it covers are known.
+//
 // A row holding a text of several lines gets a height for them (ht and
 // customHeight on <row>), known only at its end, when its start tag is
 // already written: the attributes are inserted there. So that the start tag
@@ -49,9 +54,12 @@ class worksheet {
   static constexpr std::uint32_t measured_rows = 1000;
 
   // Texts go to `strings` while it has room, cells' formats to `formats`;
-  // they, `worker` and `spill` must outlive the worksheet.
+  // they, `worker` and `spill` must outlive the worksheet. With `header`,
+  // the first row is the header row; begin_row refuses a row past
+  // `row_limit` (at most max_rows).
   worksheet(std::string title, std::string key, shared_strings& strings, cell_formats& formats,
-            package::deflate_worker& worker, package::spill_file& spill);
+            package::deflate_worker& worker, package::spill_file& spill, bool header = false,
+            std::uint32_t row_limit = max_rows);
 
   const std::string& title() const { return title_; }
   const std::string& key() const { return key_; }  // title_key(title)
@@ -67,6 +75,14 @@ class worksheet {
   status add_boolean(bool value);
   status add_text(std::string_view utf8);
   void end_row();
+
+  bool full() const { return rows_ >= row_limit_; }
+  std::uint32_t row_limit() const { return row_limit_; }
+
+  // The range of the header's filter, "A1:D9" (or "$A$1:$D$9", `absolute`),
+  // from A1 to the last row and the last column that holds a cell; empty
+  // without a header or without cells. Requires a suspended worksheet.
+  std::string filter_range(bool absolute = false) const;
 
   // Ends an open row, ends the measuring if it still goes on, hands the
   // XML to the deflate worker and frees the buffer until the next row.
@@ -117,12 +133,27 @@ class worksheet {
                                                std::string_view shared_attributes,
                                                std::string_view inline_attributes);
   [[gnu::noinline]] status add_formatted_text(std::string_view utf8, const text_scan& scan);
+  // The attributes of a cell of format `bits` in the current row, whose own
+  // format (bold in a header) is added: "" when that leaves the default.
+  std::string_view style(format_bits bits) {
+    bits |= row_bits_;
+    return bits == 0 ? std::string_view() : formats_.attribute(bits);
+  }
 
   std::string title_;
   std::string key_;
   shared_strings& strings_;
   cell_formats& formats_;
   package::deflate_stream stream_;
+  bool header_;
+  std::uint32_t row_limit_;
+  format_bits row_bits_ = 0;  // the format that every cell of the row adds
+  // With a header: the most columns up to a row's last cell, and the run
+  // of empty columns that ended the current row so far, [first, end]:
+  // columns_ once it is the row's end.
+  std::uint32_t used_columns_ = 0;
+  std::uint32_t empty_run_first_ = 1;
+  std::uint32_t empty_run_end_ = 0;
   bool live_ = false;        // the stream's buffer is set up for writing
   bool measuring_ = true;    // the head is not written yet: widths are noted
   column_widths widths_;

@@ -69,6 +69,7 @@ struct workbook::impl {
 const std::string& sheet_writer::title() const { return sheet_->title(); }
 bool sheet_writer::full() const { return sheet_->full(); }
 std::uint32_t sheet_writer::row_limit() const { return sheet_->row_limit(); }
+std::uint64_t sheet_writer::date_cells() const { return sheet_->date_cells(); }
 status sheet_writer::begin_row() { return sheet_->begin_row(); }
 status sheet_writer::add_empty() { return sheet_->add_empty(); }
 status sheet_writer::add_number(double value) { return sheet_->add_number(value); }
@@ -80,6 +81,7 @@ status sheet_writer::add_shortest_number(std::string_view text) {
 }
 status sheet_writer::add_boolean(bool value) { return sheet_->add_boolean(value); }
 status sheet_writer::add_text(std::string_view utf8) { return sheet_->add_text(utf8); }
+status sheet_writer::add_date(const calendar_time& time) { return sheet_->add_date(time); }
 void sheet_writer::end_row() { sheet_->end_row(); }
 
 workbook::workbook(const std::filesystem::path& target)

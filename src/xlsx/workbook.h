@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "xlsx/date_serial.h"
 #include "xlsx/status.h"
 
 namespace xlsx {
@@ -42,6 +43,8 @@ class sheet_writer {
   // and that limit.
   bool full() const;
   std::uint32_t row_limit() const;
+  // The date cells added so far.
+  std::uint64_t date_cells() const;
 
   // Between begin_row and end_row, each add_* call fills the next column;
   // add_empty leaves a column without a cell. Integers of 12 to 15 digits
@@ -67,6 +70,11 @@ class sheet_writer {
   [[nodiscard]] status add_boolean(bool value);
   // UTF-8; lone surrogates in their three-byte form are refused.
   [[nodiscard]] status add_text(std::string_view utf8);
+  // The date (and time of day, when it has one) `time`, which
+  // is_serial_date accepts: its serial number, shown as yyyy-mm-dd or
+  // yyyy-mm-dd hh:mm:ss. The format shows whole seconds, rounded as the
+  // reader rounds them; the value keeps the fraction.
+  [[nodiscard]] status add_date(const calendar_time& time);
   void end_row();
 
  private:

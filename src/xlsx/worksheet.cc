@@ -377,6 +377,20 @@ inline void worksheet::text_cell(std::string_view utf8, const text_scan& scan,
   written();
 }
 
+status worksheet::add_date(const calendar_time& time) {
+  assert(is_serial_date(time));
+  if (status s = check_cell(); s != status::ok) return s;
+  char digits[32];
+  const std::size_t n =
+      std::to_chars(digits, digits + sizeof digits, date_serial(time)).ptr - digits;
+  value_cell(stream_.buffer(), style(time.has_time ? format::date_time : format::date), "><v>",
+             {digits, n});
+  ++date_cells_;
+  if (measuring_) widths_.note(columns_, time.has_time ? 19 : 10);  // as the format shows it
+  written();
+  return status::ok;
+}
+
 void worksheet::end_row() {
   if (!in_row_) return;
   if (header_) {

@@ -11,7 +11,7 @@
 // them and the sheet streams on without measuring. An integer of 12 to 15
 // digits gets the whole number style, a text with a line break the wrapped
 // text style (package_parts.h), a text that starts like a formula the quote
-// prefix; other cells have no style (cell_formats.h).
+// prefix, a date its date format; other cells have no style (cell_formats.h).
 //
 // A sheet with a header row (sheet_layout) has its first row bold, frozen
 // by a pane in the head, and a filter over its columns: the <autoFilter>
@@ -34,6 +34,7 @@
 
 #include "xlsx/cell_formats.h"
 #include "xlsx/column_widths.h"
+#include "xlsx/date_serial.h"
 #include "xlsx/shared_strings.h"
 #include "xlsx/status.h"
 #include "zip/deflate_stream.h"
@@ -74,10 +75,12 @@ class worksheet {
   status add_shortest_number(std::string_view text);
   status add_boolean(bool value);
   status add_text(std::string_view utf8);
+  status add_date(const calendar_time& time);
   void end_row();
 
   bool full() const { return rows_ >= row_limit_; }
   std::uint32_t row_limit() const { return row_limit_; }
+  std::uint64_t date_cells() const { return date_cells_; }
 
   // The range of the header's filter, "A1:D9" (or "$A$1:$D$9", `absolute`),
   // from A1 to the last row and the last column that holds a cell; empty
@@ -148,6 +151,7 @@ class worksheet {
   bool header_;
   std::uint32_t row_limit_;
   format_bits row_bits_ = 0;  // the format that every cell of the row adds
+  std::uint64_t date_cells_ = 0;
   // With a header: the most columns up to a row's last cell, and the run
   // of empty columns that ended the current row so far, [first, end]:
   // columns_ once it is the row's end.

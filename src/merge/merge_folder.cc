@@ -20,6 +20,7 @@
 #include "merge/file_identity.h"
 #include "merge/file_names.h"
 #include "merge/input_file.h"
+#include "merge/natural_order.h"
 #include "run_error.h"
 #include "xlsx/number_text.h"
 #include "xlsx/workbook.h"
@@ -366,6 +367,17 @@ merge_plan plan_of(const merge_request& request, const failure_report* output_fa
     }
     plan.inputs = named_files(request.files);
     plan.none_message = "no file was given";
+  }
+  if (options.sort) {
+    // By the titles the names give, and by the whole names where two agree.
+    std::stable_sort(plan.inputs.begin(), plan.inputs.end(), [](const input& a, const input& b) {
+      int order = natural_compare(a.title, b.title);
+      if (order == 0) {
+        order = natural_compare(utf8_from_path(a.path.filename()),
+                                utf8_from_path(b.path.filename()));
+      }
+      return order < 0;
+    });
   }
   return plan;
 }

@@ -55,6 +55,9 @@ struct merge_options {
   // With keep_text: told, after each file that held such fields, the file
   // (its path as given, or joined to the folder given) and how many there were.
   std::function<void(std::string_view file, std::uint64_t fields)> kept_as_text;
+  // The sheets follow the natural order of the files' names
+  // (natural_order.h) instead of the folder's listing or the order given.
+  bool sort = false;
 };
 
 // Merges every ".csv" entry of the folder at `csv_files_path` (UTF-8, as the

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "literal/number.h"
+#include "merge/iso_dates.h"
 #include "xlsx/number_text.h"
 #include "unicode/utf8.h"
 
@@ -62,6 +63,12 @@ void append_integer(xlsx::sheet_writer sheet, const literal::integer_value& n,
   throw_unless_ok(sheet.add_text(text), place);
 }
 
+// Out of line, so that the commoner cells' path stays as short as it was.
+[[gnu::noinline]] void append_date(xlsx::sheet_writer sheet, std::string_view text,
+                                   const field_place& place) {
+  throw_unless_ok(sheet.add_date(*iso_date_time(text)), place);
+}
+
 void append_bytes(xlsx::sheet_writer sheet, const literal::bytes_value& b,
                   const field_place& place) {
   // Byte n as U+00nn: one UTF-8 byte below 0x80, two from there on.
@@ -107,6 +114,10 @@ void append_value(xlsx::sheet_writer sheet, const literal::field_value& value,
       value.v);
 }
 
+direct_form date_form_of(std::string_view text) {
+  return may_be_iso_date(text) && iso_date_time(text) ? direct_form::date : direct_form::none;
+}
+
 direct_form direct_form_of(std::string_view text) {
   const std::size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
   std::size_t i = sign;
@@ -130,6 +141,8 @@ void append_field(xlsx::sheet_writer sheet, const converted_field& field, const 
     throw_unless_ok(sheet.add_integer(negative, field.text.substr(negative ? 1 : 0)), place);
   } else if (field.direct == direct_form::shortest_number) {
     throw_unless_ok(sheet.add_shortest_number(field.text), place);
+  } else if (field.direct == direct_form::date) {
+    append_date(sheet, field.text, place);
   } else if (field.value) {
     append_value(sheet, *field.value, place, kept_as_text);
   } else {

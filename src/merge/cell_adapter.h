@@ -19,10 +19,16 @@ enum class direct_form : std::uint8_t {
   integer,          // a decimal integer literal of at most 2^53 in magnitude
                     // ("42", "-7", "0"): its digits
   shortest_number,  // a float literal that xlsx::is_shortest_number accepts
+  date,             // with dates: an ISO date, or date and time (iso_dates.h)
 };
 
-// The direct form of `text`.
+// The direct form of `text`, a date aside.
 direct_form direct_form_of(std::string_view text);
+
+// direct_form::date when `text` is an ISO date, or date and time
+// (iso_dates.h), else direct_form::none. No literal is an ISO date, so that
+// a date never hides a value.
+direct_form date_form_of(std::string_view text);
 
 // One field of a record after conversion.
 struct converted_field {

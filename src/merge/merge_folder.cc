@@ -237,7 +237,10 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
     if (auto hint = delimiter_hint(reader, path)) options.warning(*hint);
   };
 
-  auto append_record = [&] {
+  // Out of the loop, so that what no option asks for costs no load.
+  const bool dates = options.dates;
+
+  auto append_record = [&, dates] {
     // The slots of the last record are kept, and with them the storage of
     // their values.
     buffers.fields.resize(reader.field_count());
@@ -253,7 +256,10 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
       // value, goes out as it came in; converting it there and back would
       // make the same text.
       slot.direct = direct_form_of(place.text);
-      if (slot.direct != direct_form::none) {
+      // With dates, a text that is none of those forms may be a date: no
+      // literal ever is.
+      if (slot.direct != direct_form::none ||
+          (dates && (slot.direct = date_form_of(place.text)) != direct_form::none)) {
         slot.value.reset();
         continue;
       }
@@ -324,6 +330,9 @@ void read_inputs(xlsx::workbook& book, const std::vector<input>& inputs, const m
       read_csv_file<false>(sheet, file, options, buffers, progress, kept_as_text, nullptr);
     }
     if (kept != 0 && options.kept_as_text) options.kept_as_text(file.shown_path, kept);
+    if (options.date_cells && sheet.date_cells() != 0) {
+      options.date_cells(file.shown_path, sheet.date_cells());
+    }
   }
 }
 

@@ -1,5 +1,5 @@
 // The merge's opt-in layouts on real folders (src/merge/merge_folder.cc):
-// sheets in natural order.
+// dates, sheets in natural order.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,6 +40,37 @@ class MergeOptions : public testing::Test {
   test_support::scratch_folder output_;
   const fs::path out_ = output_.path();
 };
+
+// Dates become their serial numbers with a date format; every other text,
+// and every date form but the ISO ones, stays as it was; without the
+// option nothing is a date. The count goes per file, for files with dates.
+TEST_F(MergeOptions, DatesOnlyWhenAskedAndOnlyIso) {
+  write("d.csv",
+        "2024-03-01,2024-03-01 12:00,2024-03-01T18:00:00.0,1900-03-01\n"
+        "2024-02-30,03/01/2024,'2024-03-01',\"2024-03-01\",2024-03-01x\n");
+  write("none.csv", "MAR 3,02134\n");
+  merge::merge_options options;
+  options.sort = true;
+  const std::string as_text =
+      "d: 1[s 2024-03-01|s 2024-03-01 12:00|s 2024-03-01T18:00:00.0|s 1900-03-01] "
+      "2[s 2024-02-30|s 03/01/2024|s 2024-03-01|s 2024-03-01|s 2024-03-01x]\n"
+      "none: 1[s MAR 3|s 02134]\n";
+  EXPECT_EQ(shown(merged(options)), as_text);
+  std::map<std::string, std::uint64_t> dates;
+  options.dates = true;
+  options.date_cells = [&](std::string_view file, std::uint64_t n) { dates[std::string(file)] += n; };
+  // A quoted literal stays a text; a quoted CSV field is the field's text.
+  EXPECT_EQ(shown(merged(options)),
+            "d: 1[n 45352|n 45352.5|n 45352.75|n 61] "
+            "2[s 2024-02-30|s 03/01/2024|s 2024-03-01|n 45352|s 2024-03-01x]\n"
+            "none: 1[s MAR 3|s 02134]\n");
+  EXPECT_EQ(dates, (std::map<std::string, std::uint64_t>{{(scratch_.path() / "d.csv").string(), 5}}));
+  const xlsx_test::sheet_view view(parts(), "xl/worksheets/sheet1.xml");
+  EXPECT_STREQ(view.cell("A1").attribute("s").value(), "3");  // yyyy-mm-dd
+  EXPECT_STREQ(view.cell("B1").attribute("s").value(), "4");  // yyyy-mm-dd hh:mm:ss
+  EXPECT_STREQ(view.cell("C1").attribute("s").value(), "4");
+  EXPECT_STREQ(view.cell("D2").attribute("s").value(), "3");
+}
 
 // Sheets in the natural order of the names, for a folder and for files
 // given in another order; without the option, the given order.

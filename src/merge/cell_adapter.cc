@@ -28,6 +28,14 @@ void throw_unless_ok(xlsx::status s, const field_place& place) {
   if (s != xlsx::status::ok) throw_at(&place, xlsx::describe(s));
 }
 
+// A row the sheet refused. A test may give sheets fewer rows: the message
+// says the sheet's own limit.
+[[noreturn, gnu::noinline]] void refuse_row(xlsx::sheet_writer sheet, xlsx::status s,
+                                            const field_place& record) {
+  throw_at(&record, s == xlsx::status::too_many_rows ? xlsx::rows_limit_text(sheet.row_limit())
+                                                     : std::string(xlsx::describe(s)));
+}
+
 [[noreturn]] void refuse(const literal::field_value& value, const field_place& place) {
   std::string_view kind = literal::kind_name(value);
   std::string what = kind.find_first_of("aeiou") == 0 ? "an " : "a ";
@@ -153,8 +161,7 @@ void append_field(xlsx::sheet_writer sheet, const converted_field& field, const 
 void begin_row(xlsx::sheet_writer sheet, std::string_view file, std::uint64_t line,
                std::string_view path) {
   if (xlsx::status s = sheet.begin_row(); s != xlsx::status::ok) {
-    const field_place record{file, line, 0, {}, path};
-    throw_at(&record, xlsx::describe(s));
+    refuse_row(sheet, s, {file, line, 0, {}, path});
   }
 }
 

@@ -58,8 +58,8 @@ void append_value(xlsx::sheet_writer sheet, const literal::field_value& value,
 void append_field(xlsx::sheet_writer sheet, const converted_field& field, const field_place& place,
                   std::uint64_t* kept_as_text = nullptr);
 
-// Starts the next row of `sheet`; throws run_error "a.csv: line 9: " with
-// describe(too_many_rows) when the worksheet is full. `line` is the line
+// Starts the next row of `sheet`; throws run_error "a.csv: line 9: a sheet
+// holds at most 1048576 rows" (the sheet's limit) when the worksheet is full. `line` is the line
 // of `file` on which the record starts, `path` as append_row takes it.
 void begin_row(xlsx::sheet_writer sheet, std::string_view file, std::uint64_t line,
                std::string_view path = {});

@@ -9,6 +9,7 @@
 #include <functional>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -19,6 +20,7 @@
 #include "merge/csv_reader.h"
 #include "merge/file_identity.h"
 #include "merge/file_names.h"
+#include "merge/file_sheets.h"
 #include "merge/input_file.h"
 #include "merge/natural_order.h"
 #include "run_error.h"
@@ -191,17 +193,17 @@ using failure_report = std::function<void(const run_error&)>;
 
 // A check's row: a field that fails is reported and holds its column
 // without a cell, and the row goes on. A full worksheet still throws.
-void append_row_reporting(xlsx::sheet_writer sheet, const read_buffers& buffers,
-                          const field_place& record, std::uint64_t* kept_as_text,
-                          const failure_report& failure) {
+void append_row_reporting(xlsx::sheet_writer sheet, std::span<const converted_field> fields,
+                          std::span<const char> failed, const field_place& record,
+                          std::uint64_t* kept_as_text, const failure_report& failure) {
   begin_row(sheet, record.file, record.line, record.path);
   field_place place = record;
-  for (std::size_t i = 0; i < buffers.fields.size(); ++i) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
     ++place.field;
-    place.text = buffers.fields[i].text;
-    if (!buffers.failed[i]) {
+    place.text = fields[i].text;
+    if (!failed[i]) {
       try {
-        append_field(sheet, buffers.fields[i], place, kept_as_text);
+        append_field(sheet, fields[i], place, kept_as_text);
         continue;
       } catch (const run_error& e) {
         failure(e);
@@ -222,7 +224,7 @@ void append_row_reporting(xlsx::sheet_writer sheet, const read_buffers& buffers,
 // on, and throws only for a failure that ends the file. The merge's loop has
 // no per-field cost for the check's sake.
 template <bool checking>
-void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_options& options,
+void read_csv_file(file_sheets& sheets, const input& in, const merge_options& options,
                    read_buffers& buffers, progress_report& progress, std::uint64_t* kept_as_text,
                    const failure_report* failure) {
   const std::string_view name = in.shown_name;
@@ -237,10 +239,29 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
     if (auto hint = delimiter_hint(reader, path)) options.warning(*hint);
   };
 
+  // A continuation starts with the file's first record again, where it has
+  // one; its failures were told the first time, and its fields kept as text
+  // are counted once.
+  auto continue_on_next_sheet = [&] {
+    const xlsx::sheet_writer sheet = sheets.next();
+    const file_sheets::record* first = sheets.first_record();
+    if (first == nullptr) return;
+    std::uint64_t counted_before = 0;
+    std::uint64_t* kept = kept_as_text ? &counted_before : nullptr;
+    if constexpr (checking) {
+      const field_place record{name, first->line, 0, {}, path};
+      append_row_reporting(sheet, first->fields, first->failed, record, kept,
+                           [](const run_error&) {});
+    } else {
+      append_row(sheet, first->fields, name, first->line, path, kept);
+    }
+  };
+
   // Out of the loop, so that what no option asks for costs no load.
   const bool dates = options.dates;
+  const bool splitting = options.split_rows;
 
-  auto append_record = [&, dates] {
+  auto append_record = [&, dates, splitting] {
     // The slots of the last record are kept, and with them the storage of
     // their values.
     buffers.fields.resize(reader.field_count());
@@ -275,10 +296,15 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
         literal::convert_field(place.text, &place, slot.value);
       }
     }
+    if (splitting && sheets.full()) continue_on_next_sheet();
     if constexpr (checking) {
-      append_row_reporting(sheet, buffers, record, kept_as_text, *failure);
+      append_row_reporting(sheets.current(), buffers.fields, buffers.failed, record, kept_as_text,
+                           *failure);
     } else {
-      append_row(sheet, buffers.fields, name, record.line, path, kept_as_text);
+      append_row(sheets.current(), buffers.fields, name, record.line, path, kept_as_text);
+    }
+    if (splitting && sheets.wants_first_record()) {
+      sheets.keep_first_record(buffers.fields, buffers.failed, record.line);
     }
   };
 
@@ -313,25 +339,27 @@ void read_inputs(xlsx::workbook& book, const std::vector<input>& inputs, const m
                  progress_report& progress, const failure_report* failure) {
   progress.count(inputs);
   read_buffers buffers;
+  book.set_layout({.header = options.header,
+                   .row_limit = options.row_limit != 0 ? options.row_limit : sheet_row_limit()});
   for (const input& file : inputs) {
     // The worksheet comes first, so even a file that cannot be opened has
     // claimed its place (the attempt fails then anyway).
-    const xlsx::sheet_writer sheet = book.add_worksheet(file.title);
+    file_sheets sheets(book, file.title, options.split_rows, options.header);
     progress.file_started(file.shown_name);
     std::uint64_t kept = 0;
     std::uint64_t* kept_as_text = options.keep_text ? &kept : nullptr;
     if constexpr (checking) {
       try {
-        read_csv_file<true>(sheet, file, options, buffers, progress, kept_as_text, failure);
+        read_csv_file<true>(sheets, file, options, buffers, progress, kept_as_text, failure);
       } catch (const run_error& e) {
         (*failure)(e);
       }
     } else {
-      read_csv_file<false>(sheet, file, options, buffers, progress, kept_as_text, nullptr);
+      read_csv_file<false>(sheets, file, options, buffers, progress, kept_as_text, nullptr);
     }
     if (kept != 0 && options.kept_as_text) options.kept_as_text(file.shown_path, kept);
-    if (options.date_cells && sheet.date_cells() != 0) {
-      options.date_cells(file.shown_path, sheet.date_cells());
+    if (options.date_cells && sheets.date_cells() != 0) {
+      options.date_cells(file.shown_path, sheets.date_cells());
     }
   }
 }

@@ -1,5 +1,6 @@
-// The merge's opt-in layouts on real folders (src/merge/merge_folder.cc):
-// dates, sheets in natural order.
+// The merge's opt-in layouts on real folders (src/merge/merge_folder.cc,
+// file_sheets.cc): a header row on every sheet, files split over sheets at
+// the row limit, dates, sheets in natural order; and a check with them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,6 +41,80 @@ class MergeOptions : public testing::Test {
   test_support::scratch_folder output_;
   const fs::path out_ = output_.path();
 };
+
+// A file of more rows than a sheet takes goes on in the sheets after it,
+// titled by the numbering rule, each full but the last; the files after it
+// follow. With a header, every continuation starts with the first row again
+// and holds one row of the file less.
+TEST_F(MergeOptions, SplitRowsOverSheets) {
+  write("big.csv", "id,name\n1,a\n2,b\n3,c\n4,d\n5,e\n6,f\n");
+  write("small.csv", "x\n");
+  merge::merge_options options;
+  options.split_rows = true;
+  options.row_limit = 3;
+  options.sort = true;  // big before small, whatever the listing
+  EXPECT_EQ(shown(merged(options)),
+            "big: 1[s id|s name] 2[n 1|s a] 3[n 2|s b]\n"
+            "big (2): 1[n 3|s c] 2[n 4|s d] 3[n 5|s e]\n"
+            "big (3): 1[n 6|s f]\n"
+            "small: 1[s x]\n");
+  options.header = true;
+  EXPECT_EQ(shown(merged(options)),
+            "big: 1[s id|s name] 2[n 1|s a] 3[n 2|s b]\n"
+            "big (2): 1[s id|s name] 2[n 3|s c] 3[n 4|s d]\n"
+            "big (3): 1[s id|s name] 2[n 5|s e] 3[n 6|s f]\n"
+            "small: 1[s x]\n");
+  // Each continuation has its own header row, filter and frozen pane.
+  const auto entries = parts();
+  for (const char* sheet : {"xl/worksheets/sheet2.xml", "xl/worksheets/sheet3.xml"}) {
+    const std::string& xml = xlsx_test::part(entries, sheet);
+    EXPECT_NE(xml.find("<pane ySplit=\"1\""), std::string::npos) << sheet;
+    EXPECT_NE(xml.find("<autoFilter ref=\"A1:B3\"/>"), std::string::npos) << sheet;
+  }
+  // A file that fills its sheet exactly needs no continuation.
+  write("big.csv", "id\n1\n2\n");
+  EXPECT_EQ(shown(merged(options)), "big: 1[s id] 2[n 1] 3[n 2]\nsmall: 1[s x]\n");
+}
+
+// Without split_rows, a full sheet fails the merge as ever, and the message
+// says the sheet's own limit; with it, the record that would not fit is
+// the first of the next sheet, at its place in the file.
+TEST_F(MergeOptions, FullSheetFailsWithoutSplitting) {
+  write("big.csv", "1\n2\n3\n\n5\n");
+  merge::merge_options options;
+  options.row_limit = 3;
+  options.output_path = (out_ / "out.xlsx").string();
+  EXPECT_EQ(test_support::error_text([&] { merge::merge_folder(scratch_.path().string(), options); }),
+            "big.csv: line 4: a sheet holds at most 3 rows");
+  EXPECT_FALSE(fs::exists(out_ / "out.xlsx"));
+  options.split_rows = true;
+  EXPECT_EQ(shown(merged(options)), "big: 1[n 1] 2[n 2] 3[n 3]\nbig (2): 2[n 5]\n");
+}
+
+// The first record is repeated as it was converted: a kept text, a value
+// kept as text (counted once), an empty record.
+TEST_F(MergeOptions, RepeatedHeaderAsConverted) {
+  write("t.csv", "'007',None,\"(1, 2)\",2024-03-01\n1\n2\n3\n");
+  merge::merge_options options;
+  options.split_rows = true;
+  options.header = true;
+  options.keep_text = true;
+  options.dates = true;
+  options.row_limit = 2;
+  std::map<std::string, std::uint64_t> kept, dates;
+  options.kept_as_text = [&](std::string_view file, std::uint64_t n) { kept[std::string(file)] += n; };
+  options.date_cells = [&](std::string_view file, std::uint64_t n) { dates[std::string(file)] += n; };
+  const std::string header = "1[s 007||s (1, 2)|n 45352]";
+  EXPECT_EQ(shown(merged(options)), "t: " + header + " 2[n 1]\nt (2): " + header + " 2[n 2]\n" +
+                                        "t (3): " + header + " 2[n 3]\n");
+  const std::string path = (scratch_.path() / "t.csv").string();
+  EXPECT_EQ(kept, (std::map<std::string, std::uint64_t>{{path, 1}}));
+  // Date cells are counted as the sheets hold them: the header's thrice.
+  EXPECT_EQ(dates, (std::map<std::string, std::uint64_t>{{path, 3}}));
+
+  write("t.csv", "\n1\n2\n");  // an empty first record: an empty first row
+  EXPECT_EQ(shown(merged(options)), "t: 2[n 1]\nt (2): 2[n 2]\n");
+}
 
 // Dates become their serial numbers with a date format; every other text,
 // and every date form but the ISO ones, stays as it was; without the
@@ -99,6 +174,28 @@ TEST_F(MergeOptions, SortedSheets) {
         sort ? std::vector<std::string>{"day2", "day10"} : std::vector<std::string>{"day10", "day2"};
     EXPECT_EQ(titles, expected);
   }
+}
+
+// A check reads with the same options: a file split over sheets is no
+// failure, a failing header field is told once however often it repeats.
+TEST_F(MergeOptions, CheckWithTheOptions) {
+  write("big.csv", "[1],h\n1\n2\n3\n");
+  merge::merge_request request;
+  request.folder = scratch_.path().string();
+  request.options.split_rows = true;
+  request.options.header = true;
+  request.options.row_limit = 2;
+  std::vector<std::string> failures;
+  EXPECT_EQ(merge::run_check(request, [&](const run_error& e) { failures.push_back(e.what()); }),
+            1u);
+  EXPECT_EQ(failures, (std::vector<std::string>{
+                          "big.csv: line 1, field 1: [1]: a list cannot be stored in a cell"}));
+  request.options.split_rows = false;
+  failures.clear();
+  merge::run_check(request, [&](const run_error& e) { failures.push_back(e.what()); });
+  EXPECT_EQ(failures, (std::vector<std::string>{
+                          "big.csv: line 1, field 1: [1]: a list cannot be stored in a cell",
+                          "big.csv: line 3: a sheet holds at most 2 rows"}));
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ constexpr std::string_view help =
     "                        ellipsis) as its own text instead of failing,\n"
     "                        and count such fields in one line per file on\n"
     "                        standard error\n"
+    "      --header          make the first row of every sheet a header:\n"
+    "                        bold, frozen in place while the rows below it\n"
+    "                        scroll, with filter buttons over the columns\n"
     "  -h, --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "  --                    end the options: the arguments after it are\n"
@@ -70,6 +73,8 @@ constexpr std::string_view help =
     "                                 nothing\n"
     "  csvmerge --keep-text exports   merge, keeping \"1,234.50\" (a tuple)\n"
     "                                 and 2j as texts\n"
+    "  csvmerge --header exports      merge, the first row of each sheet a\n"
+    "                                 bold header with filter buttons\n"
     "  csvmerge -- -exports           merge the folder named -exports\n";
 
 command usage_error(std::string problem) {
@@ -197,7 +202,7 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
         continue;
       }
       if (name != "--quiet" && name != "--help" && name != "--version" && name != "--check" &&
-          name != "--keep-text") {
+          name != "--keep-text" && name != "--header") {
         return usage_error("unknown option '" + printable(name) + "'");
       }
       if (has_value) return usage_error("option '" + printable(name) + "' takes no value");
@@ -207,6 +212,8 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
         result.check = true;
       } else if (name == "--keep-text") {
         result.options.keep_text = true;
+      } else if (name == "--header") {
+        result.options.header = true;
       } else {
         result.quiet = true;
       }

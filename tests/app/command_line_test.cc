@@ -39,6 +39,7 @@ std::string dump(const app::command& c) {
   if (c.options.delimiter) text += " delimiter=" + testing::PrintToString(*c.options.delimiter);
   if (c.check) text += " check";
   if (c.options.keep_text) text += " keep-text";
+  if (c.options.header) text += " header";
   return text;
 }
 
@@ -138,6 +139,8 @@ const parse_case posix_cases[] = {
     {{"--keep-text", "--check", "-o", "x", "dir"}, "merge dir output=x check keep-text"},
     {{"--check=1", "dir"}, "usage: option '--check' takes no value"},
     {{"--keep-text=yes", "dir"}, "usage: option '--keep-text' takes no value"},
+    {{"--header", "dir"}, "merge dir header"},
+    {{"--header=1", "dir"}, "usage: option '--header' takes no value"},
     {{"--keep", "dir"}, "usage: unknown option '--keep'"},
     {{"--check"}, "usage: no FOLDER or FILE given"},
 };

@@ -49,6 +49,11 @@ constexpr std::string_view help =
     "      --header          make the first row of every sheet a header:\n"
     "                        bold, frozen in place while the rows below it\n"
     "                        scroll, with filter buttons over the columns\n"
+    "      --split-rows      go on with a file of more rows than a sheet\n"
+    "                        holds (1048576) in further sheets, titled as\n"
+    "                        the numbering of titles in use goes (big, big\n"
+    "                        (2), ...); with --header, each starts with the\n"
+    "                        file's first row again\n"
     "  -h, --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "  --                    end the options: the arguments after it are\n"
@@ -75,6 +80,7 @@ constexpr std::string_view help =
     "                                 and 2j as texts\n"
     "  csvmerge --header exports      merge, the first row of each sheet a\n"
     "                                 bold header with filter buttons\n"
+    "  csvmerge --split-rows logs     merge logs of more than 1048576 rows\n"
     "  csvmerge -- -exports           merge the folder named -exports\n";
 
 command usage_error(std::string problem) {
@@ -202,7 +208,7 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
         continue;
       }
       if (name != "--quiet" && name != "--help" && name != "--version" && name != "--check" &&
-          name != "--keep-text" && name != "--header") {
+          name != "--keep-text" && name != "--split-rows" && name != "--header") {
         return usage_error("unknown option '" + printable(name) + "'");
       }
       if (has_value) return usage_error("option '" + printable(name) + "' takes no value");
@@ -214,6 +220,8 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
         result.options.keep_text = true;
       } else if (name == "--header") {
         result.options.header = true;
+      } else if (name == "--split-rows") {
+        result.options.split_rows = true;
       } else {
         result.quiet = true;
       }

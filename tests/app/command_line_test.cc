@@ -40,6 +40,7 @@ std::string dump(const app::command& c) {
   if (c.check) text += " check";
   if (c.options.keep_text) text += " keep-text";
   if (c.options.header) text += " header";
+  if (c.options.split_rows) text += " split-rows";
   return text;
 }
 
@@ -141,6 +142,9 @@ const parse_case posix_cases[] = {
     {{"--keep-text=yes", "dir"}, "usage: option '--keep-text' takes no value"},
     {{"--header", "dir"}, "merge dir header"},
     {{"--header=1", "dir"}, "usage: option '--header' takes no value"},
+    {{"dir", "--split-rows"}, "merge dir split-rows"},
+    {{"--split-rows=2", "dir"}, "usage: option '--split-rows' takes no value"},
+    {{"--split", "dir"}, "usage: unknown option '--split'"},
     {{"--keep", "dir"}, "usage: unknown option '--keep'"},
     {{"--check"}, "usage: no FOLDER or FILE given"},
 };

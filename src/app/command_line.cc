@@ -54,6 +54,11 @@ constexpr std::string_view help =
     "                        the numbering of titles in use goes (big, big\n"
     "                        (2), ...); with --header, each starts with the\n"
     "                        file's first row again\n"
+    "      --dates           store a field that is an ISO date (2024-03-01)\n"
+    "                        or date and time (2024-03-01 14:05,\n"
+    "                        2024-03-01T14:05:09.25) from 1900-03-01 on as a\n"
+    "                        date, and count such cells in one line per file\n"
+    "                        on standard error\n"
     "  -h, --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "  --                    end the options: the arguments after it are\n"
@@ -81,6 +86,7 @@ constexpr std::string_view help =
     "  csvmerge --header exports      merge, the first row of each sheet a\n"
     "                                 bold header with filter buttons\n"
     "  csvmerge --split-rows logs     merge logs of more than 1048576 rows\n"
+    "  csvmerge --dates exports       merge, 2024-03-01 stored as a date\n"
     "  csvmerge -- -exports           merge the folder named -exports\n";
 
 command usage_error(std::string problem) {
@@ -208,7 +214,7 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
         continue;
       }
       if (name != "--quiet" && name != "--help" && name != "--version" && name != "--check" &&
-          name != "--keep-text" && name != "--split-rows" && name != "--header") {
+          name != "--keep-text" && name != "--dates" && name != "--split-rows" && name != "--header") {
         return usage_error("unknown option '" + printable(name) + "'");
       }
       if (has_value) return usage_error("option '" + printable(name) + "' takes no value");
@@ -222,6 +228,8 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
         result.options.header = true;
       } else if (name == "--split-rows") {
         result.options.split_rows = true;
+      } else if (name == "--dates") {
+        result.options.dates = true;
       } else {
         result.quiet = true;
       }
@@ -297,6 +305,12 @@ int run_command(const command& cmd, const merge_actions& actions,
     kept_lines += fields == 1 ? ": 1 field kept as text (no cell can hold its value)\n"
                               : ": " + std::to_string(fields) +
                                     " fields kept as text (no cell can hold their value)\n";
+  };
+  request.options.date_cells = [&](std::string_view file, std::uint64_t cells) {
+    kept_lines += "csvmerge: ";
+    kept_lines += file;
+    kept_lines += cells == 1 ? ": 1 cell stored as a date\n"
+                             : ": " + std::to_string(cells) + " cells stored as dates\n";
   };
   request.options.warning = [&err](std::string_view warning) {
     err("csvmerge: warning: " + std::string(warning) + "\n");

@@ -59,6 +59,9 @@ constexpr std::string_view help =
     "                        2024-03-01T14:05:09.25) from 1900-03-01 on as a\n"
     "                        date, and count such cells in one line per file\n"
     "                        on standard error\n"
+    "      --sort            order the sheets by the natural order of the\n"
+    "                        files' names (day2 before day10) instead of the\n"
+    "                        folder's order or the order given\n"
     "  -h, --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "  --                    end the options: the arguments after it are\n"
@@ -87,6 +90,7 @@ constexpr std::string_view help =
     "                                 bold header with filter buttons\n"
     "  csvmerge --split-rows logs     merge logs of more than 1048576 rows\n"
     "  csvmerge --dates exports       merge, 2024-03-01 stored as a date\n"
+    "  csvmerge --sort daily          merge day1.csv to day31.csv in order\n"
     "  csvmerge -- -exports           merge the folder named -exports\n";
 
 command usage_error(std::string problem) {
@@ -214,7 +218,8 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
         continue;
       }
       if (name != "--quiet" && name != "--help" && name != "--version" && name != "--check" &&
-          name != "--keep-text" && name != "--dates" && name != "--split-rows" && name != "--header") {
+          name != "--keep-text" && name != "--header" && name != "--split-rows" &&
+          name != "--dates" && name != "--sort") {
         return usage_error("unknown option '" + printable(name) + "'");
       }
       if (has_value) return usage_error("option '" + printable(name) + "' takes no value");
@@ -230,6 +235,8 @@ command parse_command_line(const std::vector<std::string>& arguments, bool windo
         result.options.split_rows = true;
       } else if (name == "--dates") {
         result.options.dates = true;
+      } else if (name == "--sort") {
+        result.options.sort = true;
       } else {
         result.quiet = true;
       }

@@ -24,7 +24,8 @@ struct command {
   kind what = kind::dialogue;
   std::vector<std::string> paths;  // merge: FOLDER, or the FILEs in order, as given
   merge::merge_options options;    // merge: output_path from -o/--output (empty: the default
-                                   // name), encoding, delimiter, keep_text
+                                   // name), encoding, delimiter, keep_text, header,
+                                   // split_rows, dates, sort
   bool quiet = false;              // merge: no progress line
   bool check = false;              // merge: --check, read and convert everything, save nothing
   std::string problem;             // usage_error: what is wrong, in one line

@@ -42,6 +42,7 @@ std::string dump(const app::command& c) {
   if (c.options.header) text += " header";
   if (c.options.split_rows) text += " split-rows";
   if (c.options.dates) text += " dates";
+  if (c.options.sort) text += " sort";
   return text;
 }
 
@@ -142,12 +143,16 @@ const parse_case posix_cases[] = {
     {{"--check=1", "dir"}, "usage: option '--check' takes no value"},
     {{"--keep-text=yes", "dir"}, "usage: option '--keep-text' takes no value"},
     {{"--header", "dir"}, "merge dir header"},
-    {{"--header=1", "dir"}, "usage: option '--header' takes no value"},
     {{"dir", "--split-rows"}, "merge dir split-rows"},
-    {{"--split-rows=2", "dir"}, "usage: option '--split-rows' takes no value"},
-    {{"--split", "dir"}, "usage: unknown option '--split'"},
     {{"--dates", "a.csv", "b.csv"}, "merge a.csv b.csv dates"},
+    {{"--sort", "dir"}, "merge dir sort"},
+    {{"--sort", "--dates", "--split-rows", "--header", "--check", "dir"},
+     "merge dir check header split-rows dates sort"},
+    {{"--header=1", "dir"}, "usage: option '--header' takes no value"},
+    {{"--split-rows=2", "dir"}, "usage: option '--split-rows' takes no value"},
     {{"--dates=iso", "dir"}, "usage: option '--dates' takes no value"},
+    {{"--sort=natural", "dir"}, "usage: option '--sort' takes no value"},
+    {{"--split", "dir"}, "usage: unknown option '--split'"},
     {{"--date", "dir"}, "usage: unknown option '--date'"},
     {{"--keep", "dir"}, "usage: unknown option '--keep'"},
     {{"--check"}, "usage: no FOLDER or FILE given"},

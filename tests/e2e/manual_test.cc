@@ -226,9 +226,9 @@ TEST(Manual, SaysWhatHelpSays) {
   EXPECT_EQ(from_page.examples, from_help.examples);
   EXPECT_EQ(from_page.version + "\n", version.out);
   // Nothing to compare would let everything pass.
-  EXPECT_EQ(from_help.options.size(), 12u);
+  EXPECT_EQ(from_help.options.size(), 13u);
   EXPECT_EQ(from_help.statuses.size(), 3u);
-  EXPECT_EQ(from_help.examples.size(), 11u);
+  EXPECT_EQ(from_help.examples.size(), 12u);
   EXPECT_FALSE(from_help.summary.empty());
 }
 

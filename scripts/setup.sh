@@ -18,9 +18,11 @@ lean=()
 if [ "${1:-run}" = test ]; then
   # groff checks the manual page; dpkg-dev and file let cpack make the .deb;
   # clang-14 and libclang-rt-14-dev build the fuzz targets (libFuzzer);
-  # poppler-utils turns LibreOffice's print of a workbook into a picture.
+  # poppler-utils turns LibreOffice's print of a workbook into a picture;
+  # python3-uno asks LibreOffice's view what a print does not show (frozen
+  # rows).
   packages+=(libgtest-dev libzip-dev libpugixml-dev libreoffice-calc-nogui groff-base dpkg-dev file
-             clang-14 libclang-rt-14-dev poppler-utils)
+             clang-14 libclang-rt-14-dev poppler-utils python3-uno)
   lean+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 gnumeric xlsx2csv)
 fi
 

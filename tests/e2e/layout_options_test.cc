@@ -21,11 +21,17 @@ using e2e::scratch_folder;
 std::string shown(const std::string& path) {
   std::string s;
   for (const auto& sheet : test_support::read_xlsx(path).sheets) {
-    s += sheet.title + ":";
+    s += sheet.title;
+    s += ':';
     for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
       for (const auto& [column, cell] : sheet.rows[r]) {
-        s += " " + xlsx_test::column_name(column) + std::to_string(r + 1) + "=" + cell.type + ":" +
-             cell.value;
+        s += ' ';
+        s += xlsx_test::column_name(column);
+        s += std::to_string(r + 1);
+        s += '=';
+        s += cell.type;
+        s += ':';
+        s += cell.value;
       }
     }
     s += "\n";

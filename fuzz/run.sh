@@ -7,11 +7,11 @@
 #   bash fuzz/run.sh [SECONDS] [TARGET...]
 #
 # SECONDS is the time of each target (default 60); the targets are
-# convert_field, csv_reader, merge_file, typing_rules and deflate_joinable
-# (default all). Prints the executions of each target and exits non-zero
-# when one finds a crash, a leak, undefined behaviour, a disagreement or an
-# input that runs too long; the input is then kept in build-fuzz/artifacts/
-# (rerun it with `build-fuzz/fuzz/TARGET_fuzz FILE`).
+# convert_field, csv_reader, merge_file, typing_rules, iso_dates and
+# deflate_joinable (default all). Prints the executions of each target and
+# exits non-zero when one finds a crash, a leak, undefined behaviour, a
+# disagreement or an input that runs too long; the input is then kept in
+# build-fuzz/artifacts/ (rerun it with `build-fuzz/fuzz/TARGET_fuzz FILE`).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,7 +19,7 @@ seconds=${1:-60}
 [[ "$seconds" =~ ^[1-9][0-9]*$ ]] || { echo "fuzz: SECONDS must be a positive number" >&2; exit 2; }
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(convert_field csv_reader merge_file typing_rules deflate_joinable)
+[ ${#targets[@]} -gt 0 ] || targets=(convert_field csv_reader merge_file typing_rules iso_dates deflate_joinable)
 for t in "${targets[@]}"; do
   [ -d "fuzz/corpus/$t" ] || { echo "fuzz: no target $t" >&2; exit 2; }
 done

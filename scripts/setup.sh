@@ -21,9 +21,10 @@ if [ "${1:-run}" = test ]; then
   # clang-14 and libclang-rt-14-dev build the fuzz targets (libFuzzer);
   # poppler-utils turns LibreOffice's print of a workbook into a picture;
   # bindfs mounts a folder that refuses chmod, as some USB sticks and network
-  # shares do, for the save's tests.
+  # shares do, for the save's tests; python3-uno asks LibreOffice's view what
+  # a print does not show (frozen rows).
   packages+=(libgtest-dev libzip-dev libpugixml-dev libreoffice-calc-nogui groff-base dpkg-dev file
-             clang-14 libclang-rt-14-dev poppler-utils bindfs)
+             clang-14 libclang-rt-14-dev poppler-utils bindfs python3-uno)
   lean+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 gnumeric xlsx2csv)
 fi
 # lintian checks the .deb that scripts/package.sh makes, in the test command.

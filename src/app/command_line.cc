@@ -155,6 +155,36 @@ constexpr option options[] = {
        c.options.typing.trim = true;
        return std::nullopt;
      }},
+    {.name = "header",
+     .help = "make the first row of every sheet a header: bold, frozen in place while the rows "
+             "below it scroll, with filter buttons over the columns",
+     .apply = [](command& c, const std::string&) -> std::optional<std::string> {
+       c.options.header = true;
+       return std::nullopt;
+     }},
+    {.name = "split-rows",
+     .help = "go on with a file of more rows than a sheet holds (1048576) in further sheets, "
+             "titled as the numbering of titles in use goes (big, big (2), ...); with --header, "
+             "each starts with the file's first row again",
+     .apply = [](command& c, const std::string&) -> std::optional<std::string> {
+       c.options.split_rows = true;
+       return std::nullopt;
+     }},
+    {.name = "dates",
+     .help = "store a field that is an ISO date (2024-03-01) or date and time (2024-03-01 14:05, "
+             "2024-03-01T14:05:09.25) from 1900-03-01 on as a date, and count such cells in one "
+             "line per file on standard error",
+     .apply = [](command& c, const std::string&) -> std::optional<std::string> {
+       c.options.dates = true;
+       return std::nullopt;
+     }},
+    {.name = "sort",
+     .help = "order the sheets by the natural order of the files' names (day2 before day10) "
+             "instead of the folder's order or the order given",
+     .apply = [](command& c, const std::string&) -> std::optional<std::string> {
+       c.options.sort = true;
+       return std::nullopt;
+     }},
     {.name = "help",
      .short_name = 'h',
      .help = "show this help and exit",
@@ -239,6 +269,11 @@ constexpr std::string_view help_end =
     "                                 as written\n"
     "  csvmerge -o - - <in >out.xlsx  merge standard input into a workbook\n"
     "                                 on standard output\n"
+    "  csvmerge --header exports      merge, the first row of each sheet a\n"
+    "                                 bold header with filter buttons\n"
+    "  csvmerge --split-rows logs     merge logs of more than 1048576 rows\n"
+    "  csvmerge --dates exports       merge, 2024-03-01 stored as a date\n"
+    "  csvmerge --sort daily          merge day1.csv to day31.csv in order\n"
     "  csvmerge -- -exports           merge the folder named -exports\n";
 
 std::string make_help() {
@@ -527,6 +562,12 @@ int run_command(const command& cmd, const merge_actions& actions,
         (fields == 1 ? ": 1 field kept as text (no cell can hold its value)"
                      : ": " + std::to_string(fields) +
                            " fields kept as text (no cell can hold their value)"));
+  };
+  request.options.date_cells = [&](std::string_view file, std::uint64_t cells) {
+    kept_lines += "csvmerge: ";
+    kept_lines += file;
+    kept_lines += cells == 1 ? ": 1 cell stored as a date\n"
+                             : ": " + std::to_string(cells) + " cells stored as dates\n";
   };
   request.options.warning = [&err](std::string_view warning) {
     err(command_error_line("warning: " + std::string(warning)));

@@ -25,7 +25,7 @@ struct command {
   std::vector<std::string> paths;  // merge: FOLDER, or the FILEs in order, as given
   merge::merge_options options;    // merge: output_path from -o/--output (empty: the default
                                    // name), encoding (auto unless given), fallback_encoding,
-                                   // delimiter, keep_text
+                                   // delimiter, keep_text, header, split_rows, dates, sort
   bool quiet = false;              // merge: no progress line
   bool check = false;              // merge: --check, read and convert everything, save nothing
   std::string problem;             // usage_error: what is wrong, in one line

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "literal/number.h"
+#include "merge/iso_dates.h"
 #include "xlsx/number_text.h"
 #include "unicode/utf8.h"
 
@@ -25,6 +26,14 @@ bool fits_double_exactly(std::string_view digits) {
 // A cell the writer refused fails the merge at the field's place.
 void throw_unless_ok(xlsx::status s, const field_place& place) {
   if (s != xlsx::status::ok) throw_at(&place, xlsx::describe(s));
+}
+
+// A row the sheet refused. A test may give sheets fewer rows: the message
+// says the sheet's own limit.
+[[noreturn, gnu::noinline]] void refuse_row(xlsx::sheet_writer sheet, xlsx::status s,
+                                            const field_place& record) {
+  throw_at(&record, s == xlsx::status::too_many_rows ? xlsx::rows_limit_text(sheet.row_limit())
+                                                     : std::string(xlsx::describe(s)));
 }
 
 [[noreturn]] void refuse(const literal::field_value& value, const field_place& place) {
@@ -60,6 +69,12 @@ void append_integer(xlsx::sheet_writer sheet, const literal::integer_value& n,
   if (n.negative) text += '-';
   text += digits;
   throw_unless_ok(sheet.add_text(text), place);
+}
+
+// Out of line, so that the commoner cells' path stays as short as it was.
+[[gnu::noinline]] void append_date(xlsx::sheet_writer sheet, std::string_view text,
+                                   const field_place& place) {
+  throw_unless_ok(sheet.add_date(*iso_date_time(text)), place);
 }
 
 void append_bytes(xlsx::sheet_writer sheet, const literal::bytes_value& b,
@@ -107,6 +122,10 @@ void append_value(xlsx::sheet_writer sheet, const literal::field_value& value,
       value.v);
 }
 
+direct_form date_form_of(std::string_view text) {
+  return may_be_iso_date(text) && iso_date_time(text) ? direct_form::date : direct_form::none;
+}
+
 direct_form direct_form_of(std::string_view text) {
   const std::size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
   std::size_t i = sign;
@@ -130,6 +149,8 @@ void append_field(xlsx::sheet_writer sheet, const converted_field& field, const 
     throw_unless_ok(sheet.add_integer(negative, field.text.substr(negative ? 1 : 0)), place);
   } else if (field.direct == direct_form::shortest_number) {
     throw_unless_ok(sheet.add_shortest_number(field.text), place);
+  } else if (field.direct == direct_form::date) {
+    append_date(sheet, field.text, place);
   } else if (field.value) {
     append_value(sheet, *field.value, place, kept_as_text);
   } else {
@@ -140,8 +161,7 @@ void append_field(xlsx::sheet_writer sheet, const converted_field& field, const 
 void begin_row(xlsx::sheet_writer sheet, std::string_view file, std::uint64_t line,
                std::string_view path) {
   if (xlsx::status s = sheet.begin_row(); s != xlsx::status::ok) {
-    const field_place record{.file = file, .line = line, .path = path};
-    throw_at(&record, xlsx::describe(s));
+    refuse_row(sheet, s, {.file = file, .line = line, .path = path});
   }
 }
 

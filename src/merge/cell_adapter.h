@@ -19,10 +19,16 @@ enum class direct_form : std::uint8_t {
   integer,          // a decimal integer literal of at most 2^53 in magnitude
                     // ("42", "-7", "0"): its digits
   shortest_number,  // a float literal that xlsx::is_shortest_number accepts
+  date,             // with dates: an ISO date, or date and time (iso_dates.h)
 };
 
-// The direct form of `text`.
+// The direct form of `text`, a date aside.
 direct_form direct_form_of(std::string_view text);
+
+// direct_form::date when `text` is an ISO date, or date and time
+// (iso_dates.h), else direct_form::none. No literal is an ISO date, so that
+// a date never hides a value.
+direct_form date_form_of(std::string_view text);
 
 // One field of a record after conversion.
 struct converted_field {
@@ -52,8 +58,8 @@ void append_value(xlsx::sheet_writer sheet, const literal::field_value& value,
 void append_field(xlsx::sheet_writer sheet, const converted_field& field, const field_place& place,
                   std::uint64_t* kept_as_text = nullptr);
 
-// Starts the next row of `sheet`; throws run_error "a.csv: line 9: " with
-// describe(too_many_rows) when the worksheet is full. `line` is the line
+// Starts the next row of `sheet`; throws run_error "a.csv: line 9: a sheet
+// holds at most 1048576 rows" (the sheet's limit) when the worksheet is full. `line` is the line
 // of `file` on which the record starts, `path` as append_row takes it.
 void begin_row(xlsx::sheet_writer sheet, std::string_view file, std::uint64_t line,
                std::string_view path = {});

@@ -12,6 +12,7 @@
 #include <functional>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -24,8 +25,10 @@
 #include "merge/file_encoding.h"
 #include "merge/file_identity.h"
 #include "merge/file_names.h"
+#include "merge/file_sheets.h"
 #include "merge/input_file.h"
 #include "merge/input_names.h"
+#include "merge/natural_order.h"
 #include "merge/typing_rules.h"
 #include "run_error.h"
 #include "xlsx/number_text.h"
@@ -190,17 +193,17 @@ using failure_report = std::function<void(const run_error&)>;
 
 // A check's row: a field that fails is reported and holds its column
 // without a cell, and the row goes on. A full worksheet still throws.
-void append_row_reporting(xlsx::sheet_writer sheet, const read_buffers& buffers,
-                          const field_place& record, std::uint64_t* kept_as_text,
-                          const failure_report& failure) {
+void append_row_reporting(xlsx::sheet_writer sheet, std::span<const converted_field> fields,
+                          std::span<const char> failed, const field_place& record,
+                          std::uint64_t* kept_as_text, const failure_report& failure) {
   begin_row(sheet, record.file, record.line, record.path);
   field_place place = record;
-  for (std::size_t i = 0; i < buffers.fields.size(); ++i) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
     ++place.field;
-    place.text = buffers.fields[i].text;
-    if (!buffers.failed[i]) {
+    place.text = fields[i].text;
+    if (!failed[i]) {
       try {
-        append_field(sheet, buffers.fields[i], place, kept_as_text);
+        append_field(sheet, fields[i], place, kept_as_text);
         continue;
       } catch (const run_error& e) {
         failure(e);
@@ -221,7 +224,7 @@ void append_row_reporting(xlsx::sheet_writer sheet, const read_buffers& buffers,
 // on, and throws only for a failure that ends the file. The merge's loop has
 // no per-field cost for the check's sake.
 template <bool checking>
-void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_options& options,
+void read_csv_file(file_sheets& sheets, const input& in, const merge_options& options,
                    read_buffers& buffers, progress_report& progress, std::uint64_t* kept_as_text,
                    const failure_report* failure) {
   const std::string_view name = in.shown_name;
@@ -253,13 +256,44 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
   csv_reader reader = make_reader(choice.delimiter);
   bool skip_record = choice.skip_first_record;
 
+  // A continuation starts with the file's first record again, where it has
+  // one; its failures were told the first time, and its fields kept as text
+  // are counted once.
+  auto continue_on_next_sheet = [&] {
+    const xlsx::sheet_writer sheet = sheets.next();
+    const file_sheets::record* first = sheets.first_record();
+    if (first == nullptr) return;
+    std::uint64_t counted_before = 0;
+    std::uint64_t* kept = kept_as_text ? &counted_before : nullptr;
+    if constexpr (checking) {
+      const field_place record{.file = name, .line = first->line, .path = path};
+      append_row_reporting(sheet, first->fields, first->failed, record, kept,
+                           [](const run_error&) {});
+    } else {
+      append_row(sheet, first->fields, name, first->line, path, kept);
+    }
+  };
+
   // Without a typing option, one branch per field leads to the direct forms
   // as before the options: a merge of the bench's mixed corpus
   // (`valgrind --tool=callgrind csvmerge -q -o x.xlsx mixed`) counts 11.18
-  // billion instructions either way; with a number option, 4.6% more.
+  // billion instructions either way; with a number option, 4.6% more. What
+  // no option asks for costs no load: the choices are out of the loop.
   const bool typing_chosen = options.typing.trim || options.typing.plain ||
                              options.typing.numbers != number_style::field_language;
-  auto append_record = [&] {
+  const bool dates = options.dates;
+  const bool splitting = options.split_rows;
+  // With dates, a text that is none of the direct forms may be a date: no
+  // literal ever is, and no plain or styled number.
+  const auto date_of = [](std::string_view text, converted_field& slot) {
+    const direct_form form = date_form_of(text);
+    if (form == direct_form::none) return false;
+    slot.text = text;
+    slot.direct = form;
+    slot.value.reset();
+    return true;
+  };
+  auto append_record = [&, dates, splitting] {
     // Copies, which the loop over fields keeps at hand across its calls.
     const bool by_options = typing_chosen;
     const field_typing typing = options.typing;
@@ -275,8 +309,9 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
       converted_field& slot = buffers.fields[i];
       if (by_options) {
         if (typing.trim) place.text = trim_blanks(place.text);
+        if (dates && date_of(place.text, slot)) continue;
         if (type_by_options(place.text, typing, slot)) continue;
-      } else if (type_direct(place.text, slot)) {
+      } else if (type_direct(place.text, slot) || (dates && date_of(place.text, slot))) {
         continue;
       }
       if constexpr (checking) {
@@ -291,10 +326,15 @@ void read_csv_file(xlsx::sheet_writer sheet, const input& in, const merge_option
         literal::convert_field(place.text, &place, slot.value);
       }
     }
+    if (splitting && sheets.full()) continue_on_next_sheet();
     if constexpr (checking) {
-      append_row_reporting(sheet, buffers, record, kept_as_text, *failure);
+      append_row_reporting(sheets.current(), buffers.fields, buffers.failed, record, kept_as_text,
+                           *failure);
     } else {
-      append_row(sheet, buffers.fields, name, record.line, path, kept_as_text);
+      append_row(sheets.current(), buffers.fields, name, record.line, path, kept_as_text);
+    }
+    if (splitting && sheets.wants_first_record()) {
+      sheets.keep_first_record(buffers.fields, buffers.failed, record.line);
     }
   };
 
@@ -336,24 +376,29 @@ void read_inputs(xlsx::workbook& book, const std::vector<input>& inputs, const m
                  progress_report& progress, const failure_report* failure) {
   progress.count(inputs);
   read_buffers buffers;
+  book.set_layout({.header = options.header,
+                   .row_limit = options.row_limit != 0 ? options.row_limit : sheet_row_limit()});
   for (const input& file : inputs) {
     // The worksheet comes first, so even a file that cannot be opened has
     // claimed its place: a merge fails there, and a check goes on with the
     // titles that a merge would give the later files.
-    const xlsx::sheet_writer sheet = book.add_worksheet(file.title);
+    file_sheets sheets(book, file.title, options.split_rows, options.header);
     progress.file_started(file.shown_name);
     std::uint64_t kept = 0;
     std::uint64_t* kept_as_text = options.keep_text ? &kept : nullptr;
     if constexpr (checking) {
       try {
-        read_csv_file<true>(sheet, file, options, buffers, progress, kept_as_text, failure);
+        read_csv_file<true>(sheets, file, options, buffers, progress, kept_as_text, failure);
       } catch (const run_error& e) {
         (*failure)(e);
       }
     } else {
-      read_csv_file<false>(sheet, file, options, buffers, progress, kept_as_text, nullptr);
+      read_csv_file<false>(sheets, file, options, buffers, progress, kept_as_text, nullptr);
     }
     if (kept != 0 && options.kept_as_text) options.kept_as_text(file.shown_path, kept);
+    if (options.date_cells && sheets.date_cells() != 0) {
+      options.date_cells(file.shown_path, sheets.date_cells());
+    }
   }
 }
 
@@ -397,6 +442,17 @@ merge_plan plan_of(const merge_request& request, const failure_report* output_fa
     }
     plan.inputs = named_files(request.files);
     plan.none_message = "no file was given";
+  }
+  if (options.sort) {
+    // By the titles the names give, and by the whole names where two agree.
+    std::stable_sort(plan.inputs.begin(), plan.inputs.end(), [](const input& a, const input& b) {
+      int order = natural_compare(a.title, b.title);
+      if (order == 0) {
+        order = natural_compare(utf8_from_path(a.path.filename()),
+                                utf8_from_path(b.path.filename()));
+      }
+      return order < 0;
+    });
   }
   return plan;
 }

@@ -83,6 +83,24 @@ struct merge_options {
   // With keep_text: told, after each file that held such fields, the file
   // (its path as given, or joined to the folder given) and how many there were.
   std::function<void(std::string_view file, std::uint64_t fields)> kept_as_text;
+  // The first row of every sheet is a header: bold, frozen in place, with
+  // filter buttons (xlsx::sheet_layout).
+  bool header = false;
+  // A file with more rows than a sheet holds goes on in further sheets
+  // (file_sheets.h) instead of failing the merge; with header, each starts
+  // with the file's first record again.
+  bool split_rows = false;
+  // A field whose whole text is an ISO date, or date and time, of the forms
+  // of iso_dates.h becomes a date cell; every other field is typed as ever.
+  bool dates = false;
+  // With dates: told, after each file that gave date cells, the file (as
+  // for kept_as_text) and how many cells.
+  std::function<void(std::string_view file, std::uint64_t cells)> date_cells;
+  // The sheets follow the natural order of the files' names
+  // (natural_order.h) instead of the folder's listing or the order given.
+  bool sort = false;
+  // The rows a sheet takes, for tests; 0: sheet_row_limit() (file_sheets.h).
+  std::uint32_t row_limit = 0;
 };
 
 // Merges every ".csv" entry of the folder at `csv_files_path` (UTF-8, as the

@@ -53,12 +53,23 @@ inline constexpr std::size_t max_width_chars = 60;
 // max_width_chars characters.
 std::uint32_t column_width_256(std::size_t chars);
 
+// A header's cell shows its content in bold, which takes about an eighth
+// more room, beside the filter's button (16 pixels of the 7 of a digit,
+// with a margin): the characters of plain text that it takes.
+inline constexpr std::size_t filter_button_chars = 3;
+inline constexpr std::size_t header_width(std::size_t chars) {
+  return chars + (chars + 7) / 8 + filter_button_chars;
+}
+
 // Collects the widest content of each column, then writes the <cols>
 // element of the columns that hold cells.
 class column_widths {
  public:
-  // Notes a cell of `chars` characters in column `column` (from 1).
+  // Notes a cell of `chars` characters in column `column` (from 1), or a
+  // header's cell, as header_width widens it, while `widen_for_filter_button`
+  // is on.
   void note(std::uint32_t column, std::size_t chars) {
+    if (widen_) chars = header_width(chars);
     if (widest_.size() < column) widest_.resize(column, 0);
     // Stored as 1 + chars, 0 meaning no cell; the cap bounds the byte.
     const std::size_t capped = chars < max_width_chars ? chars : max_width_chars;
@@ -71,11 +82,14 @@ class column_widths {
   // when no column holds a cell (an empty <cols> is not allowed).
   void append_cols(std::string& out) const;
 
+  void widen_for_filter_button(bool on) { widen_ = on; }
+
   // Forgets every column and frees the memory.
   void clear() { std::vector<std::uint8_t>().swap(widest_); }
 
  private:
   std::vector<std::uint8_t> widest_;
+  bool widen_ = false;
 };
 
 }  // namespace xlsx

@@ -4,7 +4,7 @@
 //   _rels/.rels                     -> xl/workbook.xml
 //   xl/workbook.xml                 the sheet titles, in order
 //   xl/_rels/workbook.xml.rels      -> worksheets/sheetN.xml, styles.xml
-//   xl/styles.xml                   the plain cell format and the two below
+//   xl/styles.xml                   the cell formats (cell_formats.h)
 //   xl/sharedStrings.xml            streamed (shared_strings.h); only when
 //                                   some cell refers to a shared text
 //   xl/worksheets/sheet1.xml ...    streamed (worksheet.h)
@@ -23,15 +23,19 @@ namespace xlsx {
 
 std::string content_types_xml(std::size_t sheet_count, bool shared_strings);
 std::string package_rels_xml();
-std::string workbook_xml(const std::vector<std::string_view>& titles);
+// With the range of each sheet's header filter ("$A$1:$D$9"; empty for a
+// sheet without one), by the sheets' order.
+std::string workbook_xml(const std::vector<std::string_view>& titles,
+                         const std::vector<std::string>& filter_ranges = {});
 std::string workbook_rels_xml(std::size_t sheet_count, bool shared_strings);
-std::string styles_xml();
+class cell_formats;
+std::string styles_xml(const cell_formats& formats);
 
-// The cell formats of styles_xml() beside the default (index 0, which a
-// cell without an s attribute has), as the s attribute of a cell refers to
-// them: an integer of 12 to 15 digits with every digit (the number format
-// "0", where General would show the exponent form), and text wrapped at its
-// line breaks.
+// The cell formats that every style sheet holds beside the default (index
+// 0, which a cell without an s attribute has), as the s attribute of a cell
+// refers to them: an integer of 12 to 15 digits with every digit (the number
+// format "0", where General would show the exponent form), and text wrapped
+// at its line breaks.
 inline constexpr std::string_view whole_number_style = "1";
 inline constexpr std::string_view wrapped_text_style = "2";
 

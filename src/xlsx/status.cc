@@ -4,13 +4,17 @@
 
 namespace xlsx {
 
+std::string rows_limit_text(std::uint32_t rows) {
+  return "a sheet holds at most " + std::to_string(rows) + " rows";
+}
+
 const char* describe(status s) {
   // The limits are spelled from their constants, each text made once.
   switch (s) {
     case status::ok:
       return "ok";
     case status::too_many_rows: {
-      static const std::string text = "a sheet holds at most " + std::to_string(max_rows) + " rows";
+      static const std::string text = rows_limit_text(max_rows);
       return text.c_str();
     }
     case status::too_many_columns: {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace xlsx {
 
@@ -25,5 +26,8 @@ enum class status {
 // One line for messages, with the limit that was reached:
 // "a sheet holds at most 1048576 rows", ...
 const char* describe(status s);
+
+// "a sheet holds at most N rows", describe(too_many_rows) for `rows`.
+std::string rows_limit_text(std::uint32_t rows);
 
 }  // namespace xlsx

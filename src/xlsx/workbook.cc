@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run_error.h"
+#include "xlsx/cell_formats.h"
 #include "xlsx/package_parts.h"
 #include "xlsx/shared_strings.h"
 #include "xlsx/sheet_title.h"
@@ -57,6 +58,8 @@ struct workbook::impl {
   // destructor stops it before they go.
   std::unique_ptr<package::deflate_worker> worker;
   shared_strings strings{*worker, spill};
+  cell_formats formats;
+  sheet_layout layout;
   std::vector<std::unique_ptr<worksheet>> sheets;
   // title_key of every title in use. "History" counts as used from the
   // start: the spreadsheet application reserves it, and some readers refuse
@@ -99,8 +102,13 @@ void workbook::impl::write_package(package::byte_sink& out) {
   const bool shared = strings.count() != 0;
 
   std::vector<std::string_view> titles;
+  std::vector<std::string> filters;
   titles.reserve(sheets.size());
-  for (const auto& sheet : sheets) titles.push_back(sheet->title());
+  filters.reserve(sheets.size());
+  for (const auto& sheet : sheets) {
+    titles.push_back(sheet->title());
+    filters.push_back(sheet->filter_range(true));
+  }
 
   package::zip_writer zip(out);
   std::string storage;
@@ -109,9 +117,9 @@ void workbook::impl::write_package(package::byte_sink& out) {
   };
   add_whole("[Content_Types].xml", content_types_xml(sheets.size(), shared));
   add_whole("_rels/.rels", package_rels_xml());
-  add_whole("xl/workbook.xml", workbook_xml(titles));
+  add_whole("xl/workbook.xml", workbook_xml(titles, filters));
   add_whole("xl/_rels/workbook.xml.rels", workbook_rels_xml(sheets.size(), shared));
-  add_whole("xl/styles.xml", styles_xml());
+  add_whole("xl/styles.xml", styles_xml(formats));
   if (shared) zip.add_entry("xl/sharedStrings.xml", strings.part_data(storage));
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     zip.add_entry(worksheet_part_name(i + 1), sheets[i]->part_data(storage));
@@ -120,6 +128,9 @@ void workbook::impl::write_package(package::byte_sink& out) {
 }
 
 const std::string& sheet_writer::title() const { return sheet_->title(); }
+bool sheet_writer::full() const { return sheet_->full(); }
+std::uint32_t sheet_writer::row_limit() const { return sheet_->row_limit(); }
+std::uint64_t sheet_writer::date_cells() const { return sheet_->date_cells(); }
 status sheet_writer::begin_row() { return sheet_->begin_row(); }
 status sheet_writer::add_empty() { return sheet_->add_empty(); }
 status sheet_writer::add_number(double value) { return sheet_->add_number(value); }
@@ -131,6 +142,7 @@ status sheet_writer::add_shortest_number(std::string_view text) {
 }
 status sheet_writer::add_boolean(bool value) { return sheet_->add_boolean(value); }
 status sheet_writer::add_text(std::string_view utf8) { return sheet_->add_text(utf8); }
+status sheet_writer::add_date(const calendar_time& time) { return sheet_->add_date(time); }
 void sheet_writer::end_row() { sheet_->end_row(); }
 
 workbook::workbook(const std::filesystem::path& target,
@@ -150,14 +162,17 @@ sheet_writer workbook::starting_sheet() {
   return sheet_writer(*impl_->starting);
 }
 
+void workbook::set_layout(const sheet_layout& layout) { impl_->layout = layout; }
+
 sheet_writer workbook::add_worksheet(std::string_view title) {
-  const std::string clean = clean_title(title);
+  const std::string name = clean_name(title);
+  const std::string clean = fitted_title(name);
   std::string chosen = clean;
   std::string key = title_key(chosen);
   if (impl_->keys.count(key) != 0) {
     unsigned& n = impl_->next_suffix.try_emplace(clean, 2).first->second;
     for (;; ++n) {
-      chosen = numbered_title(clean, n);
+      chosen = numbered_title(name, n);
       key = title_key(chosen);
       if (impl_->keys.count(key) == 0) break;
     }
@@ -167,9 +182,9 @@ sheet_writer workbook::add_worksheet(std::string_view title) {
   // buffer.
   if (!impl_->sheets.empty()) impl_->sheets.back()->suspend();
   impl_->keys.insert(key);
-  impl_->sheets.push_back(
-      std::make_unique<worksheet>(chosen, std::move(key), impl_->strings, *impl_->worker,
-                                  impl_->spill));
+  impl_->sheets.push_back(std::make_unique<worksheet>(
+      chosen, std::move(key), impl_->strings, impl_->formats, *impl_->worker, impl_->spill,
+      impl_->layout.header, impl_->layout.row_limit));
   return sheet_writer(*impl_->sheets.back());
 }
 

@@ -11,17 +11,31 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "xlsx/date_serial.h"
 #include "xlsx/status.h"
 
 namespace xlsx {
 
 class worksheet;
+
+// How the worksheets added from now on are laid out.
+struct sheet_layout {
+  // The first row is a header: its cells are bold, it stays in place while
+  // the rows below it scroll, and it carries filter buttons over every
+  // column that holds a cell, filtering every row; its columns are widened
+  // for the button.
+  bool header = false;
+  // The rows a sheet takes before begin_row refuses the next one
+  // (too_many_rows): max_rows, or fewer for a test.
+  std::uint32_t row_limit = max_rows;
+};
 
 // The rows of one worksheet: a handle, cheap to copy, that stays valid while
 // its workbook lives and the sheet is not removed.
@@ -29,6 +43,12 @@ class sheet_writer {
  public:
   // The title the workbook gave the sheet.
   const std::string& title() const;
+  // Whether the sheet holds as many rows as it may (sheet_layout::row_limit),
+  // and that limit.
+  bool full() const;
+  std::uint32_t row_limit() const;
+  // The date cells added so far.
+  std::uint64_t date_cells() const;
 
   // Between begin_row and end_row, each add_* call fills the next column;
   // add_empty leaves a column without a cell. Integers of 12 to 15 digits
@@ -36,7 +56,9 @@ class sheet_writer {
   // rounded exponent form shows no digit that is not there. Texts with a
   // line break are wrapped, and their row is made tall enough for their
   // lines (up to the format's 409 points, about 27 lines); every other cell
-  // has the default format and every other row the default height.
+  // has the default format and every other row the default height; a
+  // text that starts like a formula (formula_text.h) has the quote prefix,
+  // which keeps it a text when it is edited.
   [[nodiscard]] status begin_row();
   [[nodiscard]] status add_empty();
   [[nodiscard]] status add_number(double value);  // finite values only
@@ -52,6 +74,11 @@ class sheet_writer {
   [[nodiscard]] status add_boolean(bool value);
   // UTF-8; lone surrogates in their three-byte form are refused.
   [[nodiscard]] status add_text(std::string_view utf8);
+  // The date (and time of day, when it has one) `time`, which
+  // is_serial_date accepts: its serial number, shown as yyyy-mm-dd or
+  // yyyy-mm-dd hh:mm:ss. The format shows whole seconds, rounded as the
+  // reader rounds them; the value keeps the fraction.
+  [[nodiscard]] status add_date(const calendar_time& time);
   void end_row();
 
  private:
@@ -86,12 +113,17 @@ class workbook {
   // The writer of the starting sheet. Requires that it was not removed.
   sheet_writer starting_sheet();
 
+  // Lays out the sheets added after the call as `layout` says; the
+  // starting sheet and those before keep theirs.
+  void set_layout(const sheet_layout& layout);
+
   // Adds a worksheet after all others and returns its writer. The title is
   // made valid: forbidden characters []:*?/\ become '_', outer apostrophes
-  // are dropped, an empty title becomes "Sheet", it is cut to 31
-  // characters, and a title in use (ignoring case) gets the first free
-  // suffix " (2)", " (3)", ... within 31 characters. "History" is always in
-  // use. The writer's title() is the title used. Amortised constant time,
+  // are dropped, an empty title becomes "Sheet", one longer than 31
+  // characters is cut in the middle (sheet_title.h), and a title in use
+  // (ignoring case) gets the first free suffix " (2)", " (3)", ..., its
+  // base cut in the middle again to leave room for it. "History" is always
+  // in use. The writer's title() is the title used. Amortised constant time,
   // however many titles collide.
   // The sheets are meant to be filled one after the other: adding one hands
   // the rows of the sheet added before it to the compressor and frees its

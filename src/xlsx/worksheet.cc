@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "xlsx/formula_text.h"
 #include "xlsx/number_text.h"
 #include "xlsx/package_parts.h"
 #include "xlsx/xml_text.h"
@@ -31,6 +32,11 @@ constexpr std::string_view sheet_head =
 constexpr std::string_view sheet_data = "<sheetData>";
 constexpr std::string_view sheet_tail = "</sheetData></worksheet>";
 constexpr std::string_view start_tag_open = "<row r=\"";
+// The header row stays in place while the rows below it scroll.
+constexpr std::string_view frozen_first_row =
+    "<sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" "
+    "activePane=\"bottomLeft\" state=\"frozen\"/>"
+    "<selection pane=\"bottomLeft\" activeCell=\"A2\" sqref=\"A2\"/></sheetView></sheetViews>";
 
 // The cells' s attributes below spell out these indices.
 static_assert(whole_number_style == "1" && wrapped_text_style == "2");
@@ -90,11 +96,15 @@ std::size_t column_letters(std::uint32_t column, char* out) {
 }
 
 worksheet::worksheet(std::string title, std::string key, shared_strings& strings,
-                     package::deflate_worker& worker, package::spill_file& spill)
+                     cell_formats& formats, package::deflate_worker& worker,
+                     package::spill_file& spill, bool header, std::uint32_t row_limit)
     : title_(std::move(title)),
       key_(std::move(key)),
       strings_(strings),
-      stream_(worker, spill, [this](std::size_t size) { return kind_of_piece(size); }) {}
+      formats_(formats),
+      stream_(worker, spill, [this](std::size_t size) { return kind_of_piece(size); }),
+      header_(header),
+      row_limit_(std::min(row_limit, max_rows)) {}
 
 package::piece_kind worksheet::kind_of_piece(std::size_t size) {
   const bool text_rich = inline_text_ * text_rich_share >= size;
@@ -104,6 +114,7 @@ package::piece_kind worksheet::kind_of_piece(std::size_t size) {
 
 void worksheet::end_measuring() {
   std::string head(sheet_head);
+  if (header_) head += frozen_first_row;
   widths_.append_cols(head);
   widths_.clear();
   head += sheet_data;
@@ -139,7 +150,7 @@ void worksheet::piece_filled_in_row() {
 
 status worksheet::begin_row() {
   if (in_row_) end_row();
-  if (rows_ >= max_rows) return status::too_many_rows;
+  if (rows_ >= row_limit_) return status::too_many_rows;
   if (measuring_ && rows_ == measured_rows) {
     end_measuring();
     stream_.written();
@@ -153,6 +164,12 @@ status worksheet::begin_row() {
   in_row_ = true;
   row_lines_ = 1;
   columns_ = 0;
+  if (header_) {
+    row_bits_ = rows_ == 1 ? format::bold : 0;
+    widths_.widen_for_filter_button(rows_ == 1);
+    empty_run_first_ = 1;
+    empty_run_end_ = 0;
+  }
   // A piece fills up at the first cell after which the stream's buffer
   // would hold a piece's worth with the row's start tag, less its height.
   const std::size_t before = stream_.buffer().size() + start_tag_open.size() + row_digits_size_ + 2;
@@ -217,7 +234,9 @@ void worksheet::value_cell(std::string& out, std::string_view attributes, std::s
 status worksheet::add_empty() {
   if (status s = check_cell(); s != status::ok) return s;
   // Nothing is written: the next cell's reference skips the column.
+  if (empty_run_end_ != columns_) empty_run_first_ = columns_ + 1;
   ++columns_;
+  empty_run_end_ = columns_;
   return status::ok;
 }
 
@@ -230,11 +249,16 @@ status worksheet::add_number(double value) {
   if (!std::isfinite(value)) {
     // Outside the contract, and no number any reader takes: kept as text
     // ("inf", "-inf", "nan") rather than a corrupt file.
-    open_cell(out, " t=\"inlineStr\"", "><is><t>");
+    open_cell(out, row_bits_ ? formats_.inline_text_attributes(row_bits_) : " t=\"inlineStr\""sv,
+              "><is><t>");
     out.append(digits, n);
     out += "</t></is></c>";
   } else {
-    value_cell(out, "", "><v>", {digits, n});
+    if (row_bits_ != 0) [[unlikely]] {
+      value_cell(out, style(0), "><v>", {digits, n});
+    } else {
+      value_cell(out, "", "><v>", {digits, n});
+    }
   }
   if (measuring_) widths_.note(columns_, general_number_width(std::string_view(digits, n)));
   written();
@@ -250,7 +274,10 @@ status worksheet::add_integer(bool negative, std::string_view digits) {
   // The digits as they are: a reader takes them for the same double that
   // add_number would write in its shortest form.
   const bool whole = digits.size() >= long_integer_digits && digits.size() <= whole_integer_digits_max;
-  if (whole) {
+  // Each call with its attributes known, which the copies inline.
+  if (row_bits_ != 0) [[unlikely]] {
+    value_cell(out, style(whole ? format::whole_number : 0), minus ? "><v>-"sv : "><v>"sv, digits);
+  } else if (whole) {
     value_cell(out, " s=\"1\"", minus ? "><v>-"sv : "><v>"sv, digits);
   } else {
     value_cell(out, "", minus ? "><v>-"sv : "><v>"sv, digits);
@@ -266,7 +293,11 @@ status worksheet::add_shortest_number(std::string_view text) {
   assert(is_shortest_number(text));
   if (status s = check_cell(); s != status::ok) return s;
   // The text is what add_number would format: no double in between.
-  value_cell(row_, "", "><v>", text);
+  if (row_bits_ != 0) [[unlikely]] {
+    value_cell(row_, style(0), "><v>", text);
+  } else {
+    value_cell(row_, "", "><v>", text);
+  }
   if (measuring_) widths_.note(columns_, general_number_width(text));
   written();
   return status::ok;
@@ -275,7 +306,12 @@ status worksheet::add_shortest_number(std::string_view text) {
 status worksheet::add_boolean(bool value) {
   if (status s = check_cell(); s != status::ok) return s;
   std::string& out = row_;
-  open_cell(out, " t=\"b\"", value ? "><v>1</v></c>"sv : "><v>0</v></c>"sv);
+  if (row_bits_ != 0) [[unlikely]] {
+    open_cell(out, formats_.boolean_attributes(row_bits_),
+              value ? "><v>1</v></c>"sv : "><v>0</v></c>"sv);
+  } else {
+    open_cell(out, " t=\"b\"", value ? "><v>1</v></c>"sv : "><v>0</v></c>"sv);
+  }
   if (measuring_) widths_.note(columns_, value ? 4 : 5);  // TRUE, FALSE
   written();
   return status::ok;
@@ -285,15 +321,29 @@ status worksheet::add_text(std::string_view utf8) {
   if (status s = check_cell(); s != status::ok) return s;
   const text_scan scan = scan_text(utf8);
   if (scan.result != status::ok) return scan.result;
-  std::string& out = row_;
-  std::string_view shared_attributes = " t=\"s\""sv;
-  std::string_view inline_attributes = " t=\"inlineStr\""sv;
-  if (scan.line_break) {
-    // The style belongs to the cell, so a shared text has it too.
-    shared_attributes = " s=\"2\" t=\"s\""sv;
-    inline_attributes = " s=\"2\" t=\"inlineStr\""sv;
-    row_lines_ = std::max(row_lines_, text_lines(utf8));
+  // One test for the rare texts that take a format, so that the others'
+  // attributes stay constants.
+  if (scan.line_break || row_bits_ != 0 || formula_like(utf8)) [[unlikely]] {
+    return add_formatted_text(utf8, scan);
   }
+  text_cell(utf8, scan, " t=\"s\""sv, " t=\"inlineStr\""sv);
+  return status::ok;
+}
+
+status worksheet::add_formatted_text(std::string_view utf8, const text_scan& scan) {
+  if (scan.line_break) row_lines_ = std::max(row_lines_, text_lines(utf8));
+  // The style belongs to the cell, so a shared text has it too.
+  const format_bits bits = row_bits_ | (scan.line_break ? format::wrapped : 0) |
+                           (formula_like(utf8) ? format::quote_prefix : 0);
+  text_cell(utf8, scan, formats_.shared_text_attributes(bits),
+            formats_.inline_text_attributes(bits));
+  return status::ok;
+}
+
+inline void worksheet::text_cell(std::string_view utf8, const text_scan& scan,
+                                 std::string_view shared_attributes,
+                                 std::string_view inline_attributes) {
+  std::string& out = row_;
   if (const std::optional<std::uint32_t> index = strings_.index_of(utf8, scan)) {
     char digits[16];
     const std::size_t n = std::to_chars(digits, digits + sizeof digits, *index).ptr - digits;
@@ -308,6 +358,19 @@ status worksheet::add_text(std::string_view utf8) {
     // An ASCII text of one line takes a character per byte.
     widths_.note(columns_, scan.ascii && !scan.line_break ? utf8.size() : text_width(utf8));
   }
+  written();
+}
+
+status worksheet::add_date(const calendar_time& time) {
+  assert(is_serial_date(time));
+  if (status s = check_cell(); s != status::ok) return s;
+  char digits[32];
+  const std::size_t n =
+      std::to_chars(digits, digits + sizeof digits, date_serial(time)).ptr - digits;
+  value_cell(row_, style(time.has_time ? format::date_time : format::date), "><v>",
+             {digits, n});
+  ++date_cells_;
+  if (measuring_) widths_.note(columns_, time.has_time ? 19 : 10);  // as the format shows it
   written();
   return status::ok;
 }
@@ -339,6 +402,12 @@ std::size_t worksheet::row_start_tag(char* out) const {
 void worksheet::end_row() {
   if (!in_row_) return;
   in_row_ = false;
+  if (header_) {
+    // The row's last cell, for the filter: the end of its columns, or
+    // before the run of empty ones that ended it.
+    const std::uint32_t used = empty_run_end_ == columns_ ? empty_run_first_ - 1 : columns_;
+    if (used > used_columns_) used_columns_ = used;
+  }
   char tag[row_tag_room];
   stream_.buffer().append(tag, row_start_tag(tag));
   if (row_.empty()) {
@@ -377,9 +446,23 @@ void worksheet::suspend() {
   live_ = false;
 }
 
+std::string worksheet::filter_range(bool absolute) const {
+  assert(!live_);
+  if (!header_ || used_columns_ == 0) return {};
+  char letters[3];
+  const std::string_view last(letters, column_letters(used_columns_, letters));
+  const std::string rows = std::to_string(rows_);
+  return absolute ? "$A$1:$" + std::string(last) + "$" + rows : "A1:" + std::string(last) + rows;
+}
+
 package::zip_entry_data worksheet::part_data(std::string& tail_storage) const {
   assert(!live_);
-  return stream_.finished_with(sheet_tail, tail_storage);
+  const std::string filter = filter_range();
+  if (filter.empty()) return stream_.finished_with(sheet_tail, tail_storage);
+  // The filter covers the sheet's every row and every column that holds a
+  // cell, which are known only now.
+  return stream_.finished_with("</sheetData><autoFilter ref=\"" + filter + "\"/></worksheet>",
+                               tail_storage);
 }
 
 }  // namespace xlsx

@@ -10,7 +10,13 @@
 // until they are measured; then the part's head with <cols> goes in front of
 // them and the sheet streams on without measuring. An integer of 12 to 15
 // digits gets the whole number style, a text with a line break the wrapped
-// text style (package_parts.h); other cells have no style.
+// text style (package_parts.h), a text that starts like a formula the quote
+// prefix, a date its date format; other cells have no style (cell_formats.h).
+//
+// A sheet with a header row (sheet_layout) has its first row bold, frozen
+// by a pane in the head, and a filter over its columns: the <autoFilter>
+// stands after <sheetData>, in the tail, which is written at the save, when
+// the rows and columns it covers are known.
 //
 // A row holding a text of several lines gets a height for them (ht and
 // customHeight on <row>). The worksheet holds a row's cells in a buffer of
@@ -29,7 +35,9 @@
 #include <string_view>
 #include <vector>
 
+#include "xlsx/cell_formats.h"
 #include "xlsx/column_widths.h"
+#include "xlsx/date_serial.h"
 #include "xlsx/shared_strings.h"
 #include "xlsx/status.h"
 #include "zip/deflate_policy.h"
@@ -55,10 +63,13 @@ class worksheet {
   // nowhere else) is text-rich: its codec takes more time for that text.
   static constexpr std::size_t text_rich_share = 2;
 
-  // Texts go to `strings` while it has room; it, `worker` and `spill` must
-  // outlive the worksheet.
-  worksheet(std::string title, std::string key, shared_strings& strings,
-            package::deflate_worker& worker, package::spill_file& spill);
+  // Texts go to `strings` while it has room, cells' formats to `formats`;
+  // they, `worker` and `spill` must outlive the worksheet. With `header`,
+  // the first row is the header row; begin_row refuses a row past
+  // `row_limit` (at most max_rows).
+  worksheet(std::string title, std::string key, shared_strings& strings, cell_formats& formats,
+            package::deflate_worker& worker, package::spill_file& spill, bool header = false,
+            std::uint32_t row_limit = max_rows);
 
   const std::string& title() const { return title_; }
   const std::string& key() const { return key_; }  // title_key(title)
@@ -75,7 +86,17 @@ class worksheet {
   status add_shortest_number(std::string_view text);
   status add_boolean(bool value);
   status add_text(std::string_view utf8);
+  status add_date(const calendar_time& time);
   void end_row();
+
+  bool full() const { return rows_ >= row_limit_; }
+  std::uint32_t row_limit() const { return row_limit_; }
+  std::uint64_t date_cells() const { return date_cells_; }
+
+  // The range of the header's filter, "A1:D9" (or "$A$1:$D$9", `absolute`),
+  // from A1 to the last row and the last column that holds a cell; empty
+  // without a header or without cells. Requires a suspended worksheet.
+  std::string filter_range(bool absolute = false) const;
 
   // Ends an open row, ends the measuring if it still goes on, hands the
   // XML to the deflate worker and frees the buffer until the next row.
@@ -124,12 +145,36 @@ class worksheet {
   // then the value and "</v></c>".
   void value_cell(std::string& out, std::string_view attributes, std::string_view open,
                   std::string_view value);
+  // A text cell, its attributes as a shared and as an inline text, from
+  // the texts' format onwards; add_formatted_text for a text of a format
+  // other than the default.
+  [[gnu::always_inline]] inline void text_cell(std::string_view utf8, const text_scan& scan,
+                                               std::string_view shared_attributes,
+                                               std::string_view inline_attributes);
+  [[gnu::noinline]] status add_formatted_text(std::string_view utf8, const text_scan& scan);
+  // The attributes of a cell of format `bits` in the current row, whose own
+  // format (bold in a header) is added: "" when that leaves the default.
+  std::string_view style(format_bits bits) {
+    bits |= row_bits_;
+    return bits == 0 ? std::string_view() : formats_.attribute(bits);
+  }
 
   std::string title_;
   std::string key_;
   shared_strings& strings_;
+  cell_formats& formats_;
   package::deflate_stream stream_;
   std::size_t inline_text_ = 0;  // bytes of text inline in the cells of the piece being filled
+  bool header_;
+  std::uint32_t row_limit_;
+  format_bits row_bits_ = 0;  // the format that every cell of the row adds
+  std::uint64_t date_cells_ = 0;
+  // With a header: the most columns up to a row's last cell, and the run
+  // of empty columns that ended the current row so far, [first, end]:
+  // columns_ once it is the row's end.
+  std::uint32_t used_columns_ = 0;
+  std::uint32_t empty_run_first_ = 1;
+  std::uint32_t empty_run_end_ = 0;
   bool live_ = false;        // the stream's buffer is set up for writing
   bool measuring_ = true;    // the head is not written yet: widths are noted
   column_widths widths_;

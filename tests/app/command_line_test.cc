@@ -54,6 +54,10 @@ std::string dump(const app::command& c) {
   if (c.options.typing.trim) text += " trim";
   if (c.check) text += " check";
   if (c.options.keep_text) text += " keep-text";
+  if (c.options.header) text += " header";
+  if (c.options.split_rows) text += " split-rows";
+  if (c.options.dates) text += " dates";
+  if (c.options.sort) text += " sort";
   return text;
 }
 
@@ -191,6 +195,18 @@ const parse_case posix_cases[] = {
     {{"--plain=1", "dir"}, "usage: option '--plain' takes no value"},
     {{"--check=1", "dir"}, "usage: option '--check' takes no value"},
     {{"--keep-text=yes", "dir"}, "usage: option '--keep-text' takes no value"},
+    {{"--header", "dir"}, "merge dir header"},
+    {{"dir", "--split-rows"}, "merge dir split-rows"},
+    {{"--dates", "a.csv", "b.csv"}, "merge a.csv b.csv dates"},
+    {{"--sort", "dir"}, "merge dir sort"},
+    {{"--sort", "--dates", "--split-rows", "--header", "--check", "dir"},
+     "merge dir check header split-rows dates sort"},
+    {{"--header=1", "dir"}, "usage: option '--header' takes no value"},
+    {{"--split-rows=2", "dir"}, "usage: option '--split-rows' takes no value"},
+    {{"--dates=iso", "dir"}, "usage: option '--dates' takes no value"},
+    {{"--sort=natural", "dir"}, "usage: option '--sort' takes no value"},
+    {{"--split", "dir"}, "usage: unknown option '--split'"},
+    {{"--date", "dir"}, "usage: unknown option '--date'"},
     {{"--keep", "dir"}, "usage: unknown option '--keep'"},
     {{"--check"}, "usage: no FOLDER or FILE given"},
 };
@@ -223,6 +239,18 @@ struct command_run {
   std::vector<std::string> merges;
 };
 
+// Runs the command of `arguments` with `actions`, its streams and status
+// into `r`.
+void run_into(command_run& r, const std::vector<std::string>& arguments,
+              const app::merge_actions& actions) {
+  r.status = app::run_command(app::parse_command_line(arguments, false), actions,
+                              [&](std::string_view t) {
+                                r.out += t;
+                                return true;
+                              },
+                              [&](std::string_view t) { r.err += t; });
+}
+
 command_run run(const std::vector<std::string>& arguments,
                 std::function<std::string(const std::string&)> merge_result) {
   command_run r;
@@ -239,12 +267,7 @@ command_run run(const std::vector<std::string>& arguments,
         return merge_result(what);
       },
       [](const std::string& path) { return path == "dir" || path == "other"; }};
-  r.status = app::run_command(app::parse_command_line(arguments, false), actions,
-                              [&](std::string_view t) {
-                                r.out += t;
-                                return true;
-                              },
-                              [&](std::string_view t) { r.err += t; });
+  run_into(r, arguments, actions);
   return r;
 }
 
@@ -340,32 +363,50 @@ TEST(CommandLine, UnwrittenPathFails) {
   }
 }
 
+// Runs a command whose merge calls `merge` with the request, against a
+// folder "dir", and records both streams.
+command_run run_merging(const std::vector<std::string>& arguments,
+                        const std::function<void(const merge::merge_request&)>& merge) {
+  app::merge_actions actions{
+      [](const std::string&) { return true; },
+      [&](const merge::merge_request& request, bool) {
+        merge(request);
+        return std::string("dir/x.xlsx");
+      },
+      [](const std::string&) { return true; }};
+  command_run r;
+  run_into(r, arguments, actions);
+  return r;
+}
+
 // A merge's warnings go to standard error, one line each, and leave the
 // outcome alone.
 TEST(CommandLine, WarningsAreLinesOnStandardError) {
   std::vector<std::string> merges;
-  app::merge_actions actions{
-      [](const std::string&) { return true; },
-      [&](const merge::merge_request& request, bool) {
-        merges.push_back(request.folder);
-        request.options.warning("a.csv: first");
-        request.options.notice("a.csv:3: noticed");
-        request.options.warning("b.csv: second");
-        return std::string("dir/x.xlsx");
-      },
-      [](const std::string&) { return true; }};
-  std::string out, err;
-  const int status = app::run_command(app::parse_command_line({"dir"}, false), actions,
-                                      [&](std::string_view t) {
-                                        out += t;
-                                        return true;
-                                      },
-                                      [&](std::string_view t) { err += t; });
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(out, "dir/x.xlsx\n");
-  EXPECT_EQ(err, "csvmerge: warning: a.csv: first\ncsvmerge: a.csv:3: noticed\n"
-                 "csvmerge: warning: b.csv: second\n");
+  const command_run r = run_merging({"dir"}, [&](const merge::merge_request& request) {
+    merges.push_back(request.folder);
+    request.options.warning("a.csv: first");
+    request.options.notice("a.csv:3: noticed");
+    request.options.warning("b.csv: second");
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "dir/x.xlsx\n");
+  EXPECT_EQ(r.err, "csvmerge: warning: a.csv: first\ncsvmerge: a.csv:3: noticed\n"
+                   "csvmerge: warning: b.csv: second\n");
   EXPECT_EQ(merges, (std::vector<std::string>{"dir"}));
+}
+
+// The date cells of each file, one line on standard error per file that
+// has any, after the merge; the outcome is the merge's.
+TEST(CommandLine, DateCountsAreLinesOnStandardError) {
+  const command_run r = run_merging({"--dates", "dir"}, [](const merge::merge_request& request) {
+    request.options.date_cells("dir/a.csv", 1);
+    request.options.date_cells("dir/b.csv", 1234);
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "dir/x.xlsx\n");
+  EXPECT_EQ(r.err, "csvmerge: dir/a.csv: 1 cell stored as a date\n"
+                   "csvmerge: dir/b.csv: 1234 cells stored as dates\n");
 }
 
 TEST(CommandLine, HelpVersionAndUsageErrors) {

@@ -14,6 +14,11 @@ printf 'caf,_x0041_,<&>\n' > "$work/in/Sheet.csv"
 cat > "$work/in/escapes.csv" <<'CSV'
 '\x07bell','_x0041_','tab\there','cr\rlf\n','\N{BULLET} \u00e9\U0001F600',b'\xff',r'\d'
 CSV
+# Texts that start like a formula: stored with the quote prefix, they stay
+# texts and come back as they were, no apostrophe added.
+cat > "$work/in/formulas.csv" <<CSV
+=1+1,+A1,-x,@SUM(A1),  =x,$(printf '\t')-y,'\uff1d1',--7
+CSV
 # Pairs of file names that LibreOffice takes for one sheet title, ignoring
 # case in other scripts: the tool numbers one of each pair.
 pairs=(Ạ ạ Ａ ａ Ա ա ǅ ǆ ﬀ FF ı I)
@@ -48,6 +53,7 @@ check second $'x,y\n3.25,0.1\n,\n0.0000001,"multi\nline"\n'
 check 'Sheet (2)' $'caf,_x0041_,<&>\n'
 # Control characters and a literal _x0041_ come back as they were; LibreOffice
 # itself keeps line breaks in a cell as LF, so the CR reads back as LF here.
+check formulas $'=1+1,+A1,-x,@SUM(A1),  =x,\t-y,\357\274\2351,--7\n'
 check escapes $'\abell,_x0041_,tab\there,"cr\nlf\n",\342\200\242 \303\251\360\237\230\200,\303\277,\\d\n'
 # Each title is kept as the tool gave it: LibreOffice renames a sheet whose
 # title it takes for one in use.
@@ -58,6 +64,6 @@ for ((k = 0; k < ${#pairs[@]}; k += 2)); do
     status=1
   fi
 done
-sheets=$((4 + ${#pairs[@]}))
+sheets=$((5 + ${#pairs[@]}))
 [ "$(ls "$work/out" | wc -l)" -eq $sheets ] || { echo "expected $sheets sheets: $(ls "$work/out")"; status=1; }
 exit $status

@@ -93,6 +93,15 @@ std::string plain(const std::string& roff) {
     } else if (e == '&' || e == '%') {
     } else if (e == 'e') {
       text += '\\';
+    } else if (e == '[' && roff.compare(i + 1, 1, "u") == 0) {
+      // \[uXXXX]: the character of that code point, as UTF-8.
+      const std::size_t end = roff.find(']', i);
+      const unsigned long code = std::stoul(roff.substr(i + 2, end - i - 2), nullptr, 16);
+      EXPECT_TRUE(code >= 0x800 && code <= 0xFFFF) << roff.substr(i, end - i + 1);
+      text += static_cast<char>(0xE0 | (code >> 12));
+      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+      i = end;
     } else if (e == '(') {
       const std::string name = roff.substr(i + 1, 2);
       i += 2;
@@ -222,9 +231,9 @@ TEST(Manual, SaysWhatHelpSays) {
   EXPECT_EQ(from_page.examples, from_help.examples);
   EXPECT_EQ(from_page.version + "\n", version.out);
   // Nothing to compare would let everything pass.
-  EXPECT_EQ(from_help.options.size(), 14u);
+  EXPECT_EQ(from_help.options.size(), 18u);
   EXPECT_EQ(from_help.statuses.size(), 3u);
-  EXPECT_EQ(from_help.examples.size(), 13u);
+  EXPECT_EQ(from_help.examples.size(), 17u);
   EXPECT_FALSE(from_help.summary.empty());
 }
 

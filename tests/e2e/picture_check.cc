@@ -2,6 +2,7 @@
 // (.fods) and the words of its PDF export with their boxes (pdftotext -bbox).
 //
 //   picture_check BOOK.fods WORDS.html WHOLE_INTEGERS ROUNDED_INTEGERS WRAPPED
+//                 [--header] [--dates DATES] [--texts FILE]
 //
 // - Widths: every column that holds a cell is at least as wide as its
 //   longest shown line, counted in digits as wide as LibreOffice printed
@@ -17,6 +18,14 @@
 // - Line breaks: each cell of several lines wraps, and every word of every
 //   line is printed (a row too low for its lines shows only the last);
 //   there are WRAPPED of them.
+// - --header: the first row of every sheet is bold, a filter with its
+//   buttons covers the sheet from A1 to its last row and column with a
+//   cell, and each column is as wide as its header's printed text and the
+//   filter's button.
+// - --dates: DATES cells are dates, shown and printed as yyyy-mm-dd or
+//   yyyy-mm-dd hh:mm:ss.
+// - --texts: each line of FILE is the text of a text cell, shown as it is
+//   and printed without an apostrophe in front.
 //
 // Prints what it checked and exits 1 on any failure.
 #include <pugixml.hpp>
@@ -24,7 +33,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -148,12 +159,45 @@ struct column {
   std::string default_style;
 };
 
+// What the options after the counts ask to check.
+struct layout_checks {
+  bool header = false;
+  int dates = -1;  // the date cells expected; -1: not checked
+  std::vector<std::string> texts;
+};
+
+// A filter's button takes 16 pixels at 96 dots per inch: 12 points.
+constexpr double filter_button_points = 12;
+
+// A range address as the flat XML writes it, without its quotes and $.
+std::string bare_address(std::string address) {
+  std::string out;
+  for (char c : address) {
+    if (c != '\'' && c != '$') out += c;
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
+  layout_checks layout;
+  for (int i = 6; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--header") {
+      layout.header = true;
+    } else if (option == "--dates" && i + 1 < argc) {
+      layout.dates = std::atoi(argv[++i]);
+    } else if (option == "--texts" && i + 1 < argc) {
+      std::ifstream in(argv[++i]);
+      for (std::string line; std::getline(in, line);) layout.texts.push_back(line);
+    } else {
+      argc = 0;  // a usage error
+    }
+  }
+  if (argc < 6) {
     std::fprintf(stderr, "usage: picture_check BOOK.fods WORDS.html WHOLE_INTEGERS "
-                         "ROUNDED_INTEGERS WRAPPED\n");
+                         "ROUNDED_INTEGERS WRAPPED [--header] [--dates DATES] [--texts FILE]\n");
     return 2;
   }
   pugi::xml_document book;
@@ -178,11 +222,14 @@ int main(int argc, char** argv) {
   // The printed words, and the width of a digit: the widest of the words
   // of digits alone (the order numbers, the long integers).
   std::map<std::string, int> printed;
+  std::map<std::string, double> first_printed_width;  // of a word's first print, in points
   double digit = 0;
   for (const auto& x : words.select_nodes("//word")) {
     const pugi::xml_node w = x.node();
     const std::string text = w.text().get();
     ++printed[text];
+    first_printed_width.try_emplace(
+        text, w.attribute("xMax").as_double() - w.attribute("xMin").as_double());
     if (digits_only(text, 3)) {
       const double width = w.attribute("xMax").as_double() - w.attribute("xMin").as_double();
       digit = std::max(digit, width / static_cast<double>(text.size()));
@@ -204,6 +251,16 @@ int main(int argc, char** argv) {
   unsigned whole_integers = 0;
   unsigned rounded_integers = 0;
   unsigned wrapped = 0;
+  int dates = 0;
+  std::map<std::string, int> texts_found;
+  const std::regex date_shown("[0-9]{4}-[0-9]{2}-[0-9]{2}( [0-9]{2}:[0-9]{2}:[0-9]{2})?");
+  std::map<std::string, std::string> filters;  // sheet -> the range of its filter with buttons
+  for (const auto& x : book.select_nodes("//table:database-range")) {
+    const pugi::xml_node range = x.node();
+    if (std::string(range.attribute("table:display-filter-buttons").value()) != "true") continue;
+    const std::string address = bare_address(range.attribute("table:target-range-address").value());
+    filters[address.substr(0, address.find('.'))] = address;
+  }
   for (const auto& t : book.select_nodes("//table:table")) {
     const pugi::xml_node table = t.node();
     const std::string sheet = table.attribute("table:name").value();
@@ -219,7 +276,11 @@ int main(int argc, char** argv) {
       for (unsigned i = 0; i < repeated && columns.size() < 16384; ++i) columns.push_back(info);
     }
     std::map<std::size_t, std::size_t> longest;  // column from 0 -> characters
+    std::map<std::size_t, std::string> header;    // column from 0 -> the first row's text
+    std::size_t row_number = 0;
+    std::size_t last_row = 0, last_column = 0;  // from 1, of the cells with content
     for (const auto& r : table.select_nodes(".//table:table-row")) {
+      ++row_number;
       std::size_t at = 0;
       for (pugi::xml_node cell : r.node().children()) {
         const std::string name = cell.name();
@@ -228,13 +289,40 @@ int main(int argc, char** argv) {
         std::vector<std::string> lines;
         for (pugi::xml_node p : cell.children("text:p")) lines.push_back(paragraph_text(p));
         if (!lines.empty()) {
-          const std::string place = sheet + "!" + column_name(at + 1);
+          const std::string place = sheet + "!" + column_name(at + 1) + std::to_string(row_number);
           std::string style_name = cell.attribute("table:style-name").value();
           if (style_name.empty() && at < columns.size()) style_name = columns[at].default_style;
           const pugi::xml_node style = styles[style_name];
           const std::string value = cell.attribute("office:value").value();
-          const bool number =
-              std::string(cell.attribute("office:value-type").value()) == "float";
+          const std::string type = cell.attribute("office:value-type").value();
+          const bool number = type == "float";
+          last_row = std::max(last_row, row_number);
+          last_column = std::max(last_column, at + repeated);
+          if (layout.header && row_number == 1) {
+            header[at] = lines[0];
+            const std::string weight = style.child("style:text-properties").attribute("fo:font-weight").value();
+            if (weight != "bold") fail(place + ": the header's " + lines[0] + " is not bold");
+          }
+          if (type == "date") {
+            ++dates;
+            if (lines.size() != 1 || !std::regex_match(lines[0], date_shown)) {
+              fail(place + ": a date shows as " + lines[0]);
+            } else if (printed[lines[0].substr(0, 10)] == 0) {
+              fail(place + ": " + lines[0] + " is not printed");
+            }
+          }
+          if (type == "string") {
+            std::string text;
+            for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+            for (const std::string& expected : layout.texts) {
+              if (text != expected) continue;
+              ++texts_found[expected];
+              for (const std::string& word : words_of(text)) {
+                if (printed[word] == 0) fail(place + ": " + word + " is not printed");
+                if (printed["'" + word] != 0) fail(place + ": " + word + " is printed as '" + word);
+              }
+            }
+          }
           // The flat XML holds General's text for the widest column; the
           // page shows what fits the column, so such a number sets no width.
           std::size_t& widest = longest[at];
@@ -292,6 +380,20 @@ int main(int argc, char** argv) {
                   column_name(at + 1).c_str(), width, chars, needed);
       if (width < needed) fail(sheet + "!" + column_name(at + 1) + " is too narrow");
     }
+    if (!layout.header) continue;
+    // A header of one word, as printed in bold, beside the button.
+    for (const auto& [at, text] : header) {
+      const double width = at < columns.size() ? columns[at].width : -1;
+      if (text.find(' ') != std::string::npos || !first_printed_width.count(text)) continue;
+      const double needed = first_printed_width[text] + filter_button_points;
+      std::printf("%s!%s: %.1f pt for the header %s and its button (%.1f pt)\n", sheet.c_str(),
+                  column_name(at + 1).c_str(), width, text.c_str(), needed);
+      if (width < needed) fail(sheet + "!" + column_name(at + 1) + " is too narrow for its header");
+    }
+    const std::string range = sheet + ".A1:" + sheet + "." + column_name(last_column) +
+                              std::to_string(last_row);
+    std::printf("%s: filter over %s\n", sheet.c_str(), filters[sheet].c_str());
+    if (filters[sheet] != range) fail(sheet + ": no filter with buttons over " + range);
   }
   std::printf("%u integers of 12 to 15 digits, %u longer ones, %u cells of several lines\n",
               whole_integers, rounded_integers, wrapped);
@@ -303,6 +405,14 @@ int main(int argc, char** argv) {
   }
   if (wrapped != expected_wrapped) {
     fail("expected " + std::to_string(expected_wrapped) + " cells of several lines");
+  }
+  if (layout.dates >= 0) {
+    std::printf("%d date cells\n", dates);
+    if (dates != layout.dates) fail("expected " + std::to_string(layout.dates) + " date cells");
+  }
+  for (const std::string& text : layout.texts) {
+    std::printf("the text %s in %d cells\n", text.c_str(), texts_found[text]);
+    if (texts_found[text] == 0) fail("no text cell shows " + text);
   }
   return failures == 0 ? 0 : 1;
 }

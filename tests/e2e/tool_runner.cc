@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +20,20 @@ tool_run run_tool(const std::filesystem::path& cwd, const std::string& input,
   std::vector<char*> argv{const_cast<char*>(CSVMERGE_EXE)};
   for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // The test's environment with the setup's variables, made before the fork.
+  std::vector<std::string> variables;
+  for (const auto& [name, value] : setup.environment) variables.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    bool replaced = false;
+    for (const auto& [name, value] : setup.environment) {
+      replaced = replaced || (entry.starts_with(name) && entry.size() > name.size() && entry[name.size()] == '=');
+    }
+    if (!replaced) envp.push_back(*e);
+  }
+  for (std::string& v : variables) envp.push_back(v.data());
+  envp.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
@@ -42,7 +58,7 @@ tool_run run_tool(const std::filesystem::path& cwd, const std::string& input,
       const rlimit limit{*setup.address_space, *setup.address_space};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
     }
-    execv(CSVMERGE_EXE, argv.data());
+    execve(CSVMERGE_EXE, argv.data(), envp.data());
     _exit(127);
   }
   close(in[0]);

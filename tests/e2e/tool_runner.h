@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scratch_folder.h"
@@ -31,6 +32,8 @@ struct tool_setup {
   // Standard output goes to this file (such as /dev/full) instead of being
   // collected.
   std::optional<std::filesystem::path> output_file;
+  // Variables set in the tool's environment, beside those of the test.
+  std::vector<std::pair<std::string, std::string>> environment = {};
 };
 
 // The exit status of a tool that could not take the user of its setup.

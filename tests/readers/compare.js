@@ -115,6 +115,28 @@ const rules = {
       return Object.is(Number(x.toPrecision(Number(n))), x) ? c : {...c, digits: Number(n)};
     },
   },
+  // Date cells come back within this many seconds of their value: the
+  // reader holds or writes a time of day to that precision.
+  'dates-within': {
+    arity: 1,
+    accepts: (view, got, [seconds]) =>
+      view.kind === 'd' && got.type === 'd' && number_pattern.test(got.value) &&
+      Math.abs(Number(got.value) - Number(view.value)) * 86400 <= Number(seconds),
+  },
+  // The reader shows a date cell as its format does (yyyy-mm-dd, or
+  // yyyy-mm-dd hh:mm:ss with the seconds cut to whole ones), as text.
+  'dates-as-text': {
+    arity: 0,
+    view: (c) => {
+      if (c.kind !== 'd') return c;
+      // A ten-thousandth of a second more, so that a whole second just
+      // below its value in binary is not cut to the one before.
+      const ms = Math.floor(((Number(c.value) - 25569) * 86400 + 1e-4)) * 1000;
+      const iso = new Date(ms).toISOString();  // YYYY-MM-DDTHH:MM:SS.000Z
+      const shown = c.attributes.format === 'yyyy-mm-dd' ? iso.slice(0, 10) : `${iso.slice(0, 10)} ${iso.slice(11, 19)}`;
+      return {...c, kind: 's', type: '?', value: shown};
+    },
+  },
   // Cells right of this column are not read.
   'max-columns': {
     arity: 1,
@@ -176,7 +198,7 @@ function same_number(a, b, digits) {
 
 function matches(view, got) {
   if (view.type !== got.type) return false;
-  if (view.kind === 'n') return same_number(view.value, got.value, view.digits);
+  if (view.kind === 'n' || view.kind === 'd') return same_number(view.value, got.value, view.digits);
   return view.value === got.value;
 }
 

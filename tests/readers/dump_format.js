@@ -5,10 +5,13 @@
 //   TITLE <TAB> <TAB> sheet <TAB> POSITION        a sheet; POSITION counts from 1
 //   TITLE <TAB> REF <TAB> TYPE <TAB> VALUE [<TAB> NAME=VALUE ...]
 //
-// TYPE is n (a number), s (a text), b (a boolean: true or false) or ? (a
+// TYPE is n (a number), s (a text), b (a boolean: true or false), d (a
+// date: a number that the reader shows as a date or gives as one) or ? (a
 // reader that does not tell types apart, such as one that goes through CSV:
 // VALUE is then the text that it shows). A number's VALUE is a decimal that
-// reads back as the same double ("-0" for negative zero). Cells with no value
+// reads back as the same double ("-0" for negative zero); a date's is its
+// serial number so (the days since 1899-12-30, the time of day as their
+// fraction). Cells with no value
 // are not listed. Trailing NAME=VALUE fields are room for what some readers
 // also tell about a cell (a number format, wrapping); they are carried along
 // but not compared yet.
@@ -97,6 +100,43 @@ function cell_line(title, ref, type, value, attributes = {}) {
   return line + '\n';
 }
 
+// The serial number of a date and time of day, as the double nearest to
+// its exact value: BigInt arithmetic written out as a decimal of more
+// digits than any point halfway between two doubles has, with a last 1
+// when the division goes on, which Number() rounds correctly. `fraction`
+// is the digits of the fraction of a second.
+function date_serial(year, month, day, hour = 0, minute = 0, second = 0, fraction = '') {
+  const days = BigInt(Date.UTC(year, month - 1, day) / 86400000 + 25569);
+  const scale = 10n ** BigInt(fraction.length);
+  const n = (days * 86400n + BigInt(hour * 3600 + minute * 60 + second)) * scale + BigInt(fraction || '0');
+  const d = 86400n * scale;
+  let text = `${n / d}.`;
+  let r = n % d;
+  for (let i = 0; i < 80; ++i) {
+    r *= 10n;
+    text += String(r / d);
+    r %= d;
+  }
+  if (r !== 0n) text += '1';
+  return Number(text);
+}
+
+// The serial of an ISO date, or date and time ("2024-03-01", "2024-03-01
+// 14:05", "2024-03-01T14:05:09.5"); NaN for any other text.
+function iso_serial(text) {
+  const m = /^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d+))?)?)?$/.exec(text);
+  if (!m) return NaN;
+  const [y, mo, d, h, mi, s] = m.slice(1, 7).map((x) => Number(x ?? 0));
+  return date_serial(y, mo, d, h, mi, s, m[7] ?? '');
+}
+
+// Whether a number format code shows a date or a time: a part of one (y,
+// m, d, h, s) outside quoted text, escapes and [...] sections.
+function is_date_format(code) {
+  const bare = code.replace(/"[^"]*"/g, '').replace(/\\./g, '').replace(/\[[^\]]*\]/g, '');
+  return code !== 'General' && /[ymdhs]/i.test(bare);
+}
+
 // Writes many lines through one buffer: a workbook has tens of thousands of cells.
 class dump_writer {
   constructor(stream = process.stdout) {
@@ -151,7 +191,7 @@ function parse_dump(text) {
       sheets.push(title);
       return;
     }
-    if (!parse_ref(fields[1]) || !['n', 's', 'b', '?'].includes(fields[2])) {
+    if (!parse_ref(fields[1]) || !['n', 's', 'b', 'd', '?'].includes(fields[2])) {
       problems.push(`${where}: no cell reference or type: ${JSON.stringify(line)}`);
       return;
     }
@@ -174,6 +214,9 @@ module.exports = {
   cell_ref,
   parse_ref,
   number_text,
+  date_serial,
+  iso_serial,
+  is_date_format,
   sheet_line,
   cell_line,
   dump_writer,

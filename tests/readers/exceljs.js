@@ -19,6 +19,8 @@ function typed(cell) {
     case value_types.SharedString: return ['s', cell.value];
     case value_types.Boolean: return ['b', String(cell.value)];
     case value_types.RichText: return ['s', cell.value.richText.map((run) => run.text).join('')];
+    // A JavaScript Date of the serial's day and time, taken as UTC.
+    case value_types.Date: return ['d', number_text(25569 + cell.value.getTime() / 86400000)];
     default: return [`type=${cell.type}`, String(cell.value)];
   }
 }
@@ -43,9 +45,10 @@ async function whole(file, out) {
   }
 }
 
+// The styles are read too, so that a number of a date's format is a Date.
 async function stream(file, out) {
   const reader = new ExcelJS.stream.xlsx.WorkbookReader(file, {
-    sharedStrings: 'cache', worksheets: 'emit', hyperlinks: 'ignore', styles: 'ignore', entries: 'ignore',
+    sharedStrings: 'cache', worksheets: 'emit', hyperlinks: 'ignore', styles: 'cache', entries: 'ignore',
   });
   // Sheets come one at a time; their lines are kept until all are known.
   const titles = [];

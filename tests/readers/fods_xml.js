@@ -6,14 +6,15 @@
 // paragraphs, one per line, with <text:s text:c="N"/> for N spaces,
 // <text:tab/> and <text:line-break/>. LibreOffice holds a workbook's boolean
 // cell as the formula TRUE() or FALSE() with the value 1 or 0, and shows
-// TRUE or FALSE: such a cell is a boolean here. Any other formula is shown
-// as its own type, which the comparer reports.
+// TRUE or FALSE: such a cell is a boolean here. A "date" cell holds its
+// day and time in office:date-value. Any other formula is shown as its own
+// type, which the comparer reports.
 // Usage: node fods_xml.js FILE.fods
 'use strict';
 
 const fs = require('fs');
 const {SaxesParser} = require('saxes');
-const {cell_ref, dump_writer, number_text} = require('./dump_format');
+const {cell_ref, dump_writer, iso_serial, number_text} = require('./dump_format');
 
 const booleans = {'of:=TRUE()': ['1', 'true'], 'of:=FALSE()': ['0', 'false']};
 
@@ -26,6 +27,7 @@ function typed(cell) {
   }
   if (cell.type === 'float') return ['n', number_text(Number(cell.value))];
   if (cell.type === 'boolean') return ['b', cell.value];
+  if (cell.type === 'date') return ['d', number_text(iso_serial(cell.value))];
   if (cell.type === 'string') return ['s', cell.paragraphs.join('\n')];
   return [`value-type=${cell.type}`, String(cell.value)];
 }
@@ -62,7 +64,8 @@ function main() {
           cell = null;
         } else {
           cell = {type, repeat, paragraphs: [], formula: a['table:formula'],
-                  value: type === 'boolean' ? a['office:boolean-value'] : a['office:value']};
+                  value: type === 'boolean' ? a['office:boolean-value']
+                       : type === 'date' ? a['office:date-value'] : a['office:value']};
         }
         return;
       }

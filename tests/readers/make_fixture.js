@@ -7,39 +7,50 @@
 // before they can title a sheet, are made here, each together with the cells
 // it is meant to give. Nothing here looks at a workbook.
 //
-// Usage: node make_fixture.js FIXTURE-DIR OUT-DIR [inline]
+// Usage: node make_fixture.js FIXTURE-DIR OUT-DIR [inline|options]
 //   inline                 the folder of texts written inline (inline_texts)
+//   options                the folder merged with every option of the layout
+//                          (layout_options)
 //   OUT-DIR/in/            the folder to merge
 //   OUT-DIR/expected.tsv   the sheets in order, then every cell
+//   OUT-DIR/sheet_rows, OUT-DIR/errors.expected
+//                          options: the rows a sheet takes, and the line the
+//                          merge writes on standard error
 'use strict';
 
 const fs = require('fs');
 const path = require('path');
-const {cell_ref, dump_writer, number_text, parse_ref, unescape_text} = require('./dump_format');
+const {cell_ref, date_serial, dump_writer, number_text, parse_ref, unescape_text} = require('./dump_format');
 
 const max_text = 32767;     // UTF-16 code units in one cell
 const max_columns = 16384;  // cells in one row
 
 // Files whose names need cleaning. A title may not hold [ ] : * ? / \ (each
 // becomes _, and / cannot stand in a file name at all), loses apostrophes at
-// either end, is cut to 31 characters, and an empty one becomes "Sheet". The
-// files of one group end up with the same clean title: the first of them in
-// the folder's listing takes it, the later ones " (2)", " (3)", ... in turn,
-// cut short so that the whole stays within 31 characters. "History" and the
-// starting sheet's "Sheet" are in use from the start, so their numbers begin
-// at 2. The letter case of a title does not matter when comparing, but each
-// file keeps its own.
+// either end, is cut in the middle to 31 characters (the first 15, an
+// ellipsis, the last 15), and an empty one becomes "Sheet". The files of
+// one group end up with the same clean title: the first of them in the
+// folder's listing takes it, the later ones " (2)", " (3)", ... in turn,
+// their names cut in the middle so that the whole stays within 31
+// characters. "History" and the starting sheet's "Sheet" are in use from the
+// start, so their numbers begin at 2. The letter case of a title does not
+// matter when comparing, but each file keeps its own. A member is [file,
+// title], and for a name that is cut, also the base of its numbered titles.
 const title_groups = [
   {taken: false, files: [['[brackets].csv', '_brackets_']]},
   {taken: false, files: [['a:b*c?d\\e.csv', 'a_b_c_d_e']]},
   {taken: false, files: [["'quoted'.csv", 'quoted']]},
   {taken: false, files: [['café ☕.csv', 'café ☕']]},
   {taken: false, files: [['q?.csv', 'q_'], ['q*.csv', 'q_'], ['q_.csv', 'q_']]},
+  {taken: false, files: [['Quarterly results for the northern region.csv', 'Quarterly resul…northern region']]},
+  {taken: false, files: [['Quarterly results for the northern division.csv', 'Quarterly resul…rthern division']]},
   {
     taken: false,
     files: [
-      ['Quarterly results for the northern region.csv', 'Quarterly results for the north'],
-      ['Quarterly results for the northern division.csv', 'Quarterly results for the north'],
+      ['Sales export of the northern region 2024-01-31.csv', 'Sales export of…gion 2024-01-31',
+       'Sales export …on 2024-01-31'],
+      ['Sales export of the southern region 2024-01-31.csv', 'Sales export of…gion 2024-01-31',
+       'Sales export …on 2024-01-31'],
     ],
   },
   {taken: true, files: [['History.csv', 'History'], ['HISTORY.csv', 'HISTORY']]},
@@ -50,9 +61,12 @@ const title_groups = [
 // after their stem).
 const hand_written_in_groups = new Set(['History.csv', 'Sheet.csv']);
 
-function numbered(title, n) {
+// A numbered title: the name's own base for the suffix where it has one
+// (a long name, cut in the middle to leave room), else the title cut short.
+function numbered(member, n) {
   const suffix = ` (${n})`;
-  return title.slice(0, 31 - suffix.length) + suffix;  // the titles here are within the BMP
+  const base = member[2] ?? member[1];
+  return base.slice(0, 31 - suffix.length) + suffix;  // the titles here are within the BMP
 }
 
 // cells: [ref, type, value] of one sheet.
@@ -170,6 +184,110 @@ function many_rows(files) {
   add_file(files, 'rows.csv', lines.join('\n') + '\n', cells);
 }
 
+// The rows that each sheet of the folder of layout_options holds, as the
+// merge is told by the test seam CSVMERGE_TEST_SHEET_ROWS.
+const options_sheet_rows = 16;
+
+// The folder that make_workbook.sh merges with --header --split-rows
+// --dates --sort, the sheets in the natural order of the names (written
+// out here as a reader would sort them by hand). Every sheet's first row is
+// its header. A text of each kind that starts like a formula, which gets
+// the quote prefix and must read back as itself; each form of ISO date,
+// which become dates, and texts that only look like one; a file of more
+// rows than a sheet holds, split over two sheets, the second starting with
+// the header again; names that sort by their numbers and one cut in the
+// middle. Returns the sheets' titles in order.
+function layout_options(files) {
+  add_file(files, 'formulas.csv', [
+    'kind,text',
+    'equals,=1+1',
+    'plus,+A1',
+    'minus,-x',
+    'at,@SUM(A1)',
+    'spaces,"  =x"',
+    'tab,\t+y',
+    'full-width equals,\'\\uff1d1\'',
+    'full-width plus,\'\\uff0b1\'',
+    'full-width minus,\'\\uff0d1\'',
+    'full-width at,\'\\uff20x\'',
+    'two signs,--7',
+    'a long negative integer,-12345678901234567890',
+    'minus infinity,-1e400',
+    'no formula,a=b',
+  ].join('\n') + '\n', [
+    ['A1', 's', 'kind'], ['B1', 's', 'text'],
+    ['A2', 's', 'equals'], ['B2', 's', '=1+1'],
+    ['A3', 's', 'plus'], ['B3', 's', '+A1'],
+    ['A4', 's', 'minus'], ['B4', 's', '-x'],
+    ['A5', 's', 'at'], ['B5', 's', '@SUM(A1)'],
+    ['A6', 's', 'spaces'], ['B6', 's', '  =x'],
+    ['A7', 's', 'tab'], ['B7', 's', '\t+y'],
+    ['A8', 's', 'full-width equals'], ['B8', 's', '\uff1d1'],
+    ['A9', 's', 'full-width plus'], ['B9', 's', '\uff0b1'],
+    ['A10', 's', 'full-width minus'], ['B10', 's', '\uff0d1'],
+    ['A11', 's', 'full-width at'], ['B11', 's', '\uff20x'],
+    ['A12', 's', 'two signs'], ['B12', 's', '--7'],
+    ['A13', 's', 'a long negative integer'], ['B13', 's', '-12345678901234567890'],
+    ['A14', 's', 'minus infinity'], ['B14', 's', '-inf'],
+    ['A15', 's', 'no formula'], ['B15', 's', 'a=b'],
+  ]);
+  // [field, the date's parts or a text that stays a text]
+  const date_fields = [
+    ['2024-03-01', [2024, 3, 1]],
+    ['2024-03-01 14:05', [2024, 3, 1, 14, 5]],
+    ['2024-03-01T14:05:09', [2024, 3, 1, 14, 5, 9]],
+    ['2024-03-01 14:05:09.5', [2024, 3, 1, 14, 5, 9, '5']],
+    ['2024-03-01T23:59:59.123', [2024, 3, 1, 23, 59, 59, '123']],
+    ['2024-03-01 14:05:09.123456', [2024, 3, 1, 14, 5, 9, '123456']],
+    ['2024-03-01 00:00', [2024, 3, 1, 0, 0]],
+    ['1900-03-01', [1900, 3, 1]],
+    ['9999-12-31T23:59:59', [9999, 12, 31, 23, 59, 59]],
+    ['2024-02-30', 'no such day'],
+    ['1900-02-28', 'before the serial dates'],
+    ['03/01/2024', 'another form'],
+    ['MAR 3', 'a month name'],
+  ];
+  const date_cells = [['A1', 's', 'when'], ['B1', 's', 'what']];
+  date_fields.forEach(([field, value], i) => {
+    const row = i + 2;
+    if (Array.isArray(value)) {
+      const format = value.length > 3 ? 'yyyy-mm-dd hh:mm:ss' : 'yyyy-mm-dd';
+      date_cells.push([`A${row}`, 'd', number_text(date_serial(...value)), {format}]);
+      date_cells.push([`B${row}`, 's', 'a date']);
+    } else {
+      date_cells.push([`A${row}`, 's', field], [`B${row}`, 's', value]);
+    }
+  });
+  add_file(files, 'dates.csv',
+           ['when,what', ...date_fields.map(([field, value]) => `${field},${Array.isArray(value) ? 'a date' : value}`)]
+               .join('\n') + '\n',
+           date_cells);
+  // The header and 20 records: the header and 15 on the first sheet, the
+  // header again and the other 5 on the second.
+  const big_lines = ['n,square'];
+  const big_first = [['A1', 's', 'n'], ['B1', 's', 'square']];
+  const big_second = [['A1', 's', 'n'], ['B1', 's', 'square']];
+  for (let n = 1; n <= options_sheet_rows + 4; ++n) {
+    big_lines.push(`${n},${n * n}`);
+    const [cells, row] = n < options_sheet_rows ? [big_first, n + 1] : [big_second, n - (options_sheet_rows - 1) + 1];
+    cells.push([`A${row}`, 'n', String(n)], [`B${row}`, 'n', String(n * n)]);
+  }
+  add_file(files, 'big.csv', big_lines.join('\n') + '\n', big_first);
+  files.get('big.csv').continued = big_second;
+  add_file(files, 'day10.csv', 'day\n10\n', [['A1', 's', 'day'], ['A2', 'n', '10']]);
+  add_file(files, 'day2.csv', 'day\n2\n', [['A1', 's', 'day'], ['A2', 'n', '2']]);
+  add_file(files, 'dpc-covid19-ita-regioni-20200224.csv', 'data\n24\n', [['A1', 's', 'data'], ['A2', 'n', '24']]);
+  files.get('dpc-covid19-ita-regioni-20200224.csv').title = 'dpc-covid19-ita…egioni-20200224';
+}
+
+// The sheets of layout_options, in the natural order of the files' names,
+// a continuation after its file.
+const options_order = [
+  ['big.csv', 'big'], ['big.csv', 'big (2)'], ['dates.csv', 'dates'], ['day2.csv', 'day2'],
+  ['day10.csv', 'day10'], ['dpc-covid19-ita-regioni-20200224.csv', 'dpc-covid19-ita…egioni-20200224'],
+  ['formulas.csv', 'formulas'],
+];
+
 // The folder's entries in the order the file system lists them, which is the
 // order the sheets take.
 function listing(folder) {
@@ -244,6 +362,8 @@ function main() {
   const files = new Map();
   if (variant === 'inline') {
     inline_texts(files);
+  } else if (variant === 'options') {
+    layout_options(files);
   } else {
     hand_written(fixture, files);
     title_files(files);
@@ -267,13 +387,28 @@ function main() {
     for (const name of order) {
       const member = group.files.find(([file]) => file === name);
       if (!member) continue;
-      titles.set(name, n === 1 ? member[1] : numbered(member[1], n));
+      titles.set(name, n === 1 ? member[1] : numbered(member, n));
       ++n;
     }
   }
 
   const expected = fs.createWriteStream(path.join(out, 'expected.tsv'));
   const dump = new dump_writer(expected);
+  if (variant === 'options') {
+    // What make_workbook.sh tells the merge, and what the merge must say.
+    fs.writeFileSync(path.join(out, 'sheet_rows'), `${options_sheet_rows}\n`);
+    const dates = files.get('dates.csv').cells.filter(([, type]) => type === 'd').length;
+    fs.writeFileSync(path.join(out, 'errors.expected'), `csvmerge: in/dates.csv: ${dates} cells stored as dates\n`);
+    options_order.forEach(([, title], i) => dump.sheet(title, i + 1));
+    for (const [name, title] of options_order) {
+      const file = files.get(name);
+      const cells = title.endsWith(' (2)') ? file.continued : file.cells;
+      for (const [ref, type, value, attributes] of cells) dump.cell(title, ref, type, value, attributes);
+    }
+    dump.flush();
+    expected.end();
+    return;
+  }
   order.forEach((name, i) => dump.sheet(titles.get(name) ?? name.slice(0, -4), i + 1));
   for (const name of order) {
     const title = titles.get(name) ?? name.slice(0, -4);

@@ -1,7 +1,8 @@
 // Reads a workbook with the npm package xlsx (SheetJS) and prints the dump of
 // dump_format.js. Cells are read with their raw values: t is "n", "s" or "b"
-// and v the value. (With cellNF and cellStyles the cells would also carry
-// their number format, z, and the sheets their column widths, !cols.)
+// and v the value, and with their number format, z: a number whose format
+// the reader takes for a date's (SSF.is_date) is a date. (With cellStyles
+// the sheets would also carry their column widths, !cols.)
 // Usage: node sheetjs.js BOOK.xlsx
 'use strict';
 
@@ -11,7 +12,7 @@ const {dump_writer, number_text, parse_ref} = require('./dump_format');
 const types = {n: 'n', s: 's', b: 'b'};
 
 function main() {
-  const book = XLSX.readFile(process.argv[2], {cellDates: false, cellHTML: false, cellText: false});
+  const book = XLSX.readFile(process.argv[2], {cellDates: false, cellHTML: false, cellText: false, cellNF: true});
   const out = new dump_writer();
   book.SheetNames.forEach((title, i) => out.sheet(title, i + 1));
   for (const title of book.SheetNames) {
@@ -21,7 +22,8 @@ function main() {
     refs.sort((a, b) => place(a).row - place(b).row || place(a).column - place(b).column);
     for (const ref of refs) {
       const cell = sheet[ref];
-      const type = types[cell.t] ?? `t=${cell.t}`;  // anything else is reported by the comparer
+      const date = cell.t === 'n' && cell.z !== undefined && XLSX.SSF.is_date(cell.z);
+      const type = date ? 'd' : types[cell.t] ?? `t=${cell.t}`;  // anything else is reported by the comparer
       const value = cell.t === 'n' ? number_text(cell.v) : String(cell.v);
       out.cell(title, ref, type, value);
     }

@@ -69,6 +69,12 @@ int main(int argc, char** argv) {
           std::string type = cell.type;
           std::string value = cell.value;
           if (type == "b") value = value == "1" ? "true" : value == "0" ? "false" : value;
+          // A number whose format shows a date is a date cell.
+          const auto format = sheet.number_formats.find({static_cast<std::uint32_t>(r + 1), column});
+          if (type == "n" && format != sheet.number_formats.end() &&
+              test_support::is_date_format(format->second)) {
+            type = "d";
+          }
           // A formula's cached text ("str") is no type of the dump: it shows
           // up as a malformed line, which the comparer reports.
           out += title + "\t" + column_letters(column) + std::to_string(r + 1) + "\t" + type +

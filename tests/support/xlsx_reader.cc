@@ -28,7 +28,50 @@ pugi::xml_document parse(const std::map<std::string, std::string>& parts, const 
   return doc;
 }
 
+// The number format of each cell format (cellXfs) of the styles part, by
+// index: "" for General.
+std::vector<std::string> number_formats_of(const std::map<std::string, std::string>& parts) {
+  std::vector<std::string> formats;
+  if (!parts.count("xl/styles.xml")) return formats;
+  auto styles = parse(parts, "xl/styles.xml");
+  std::map<unsigned, std::string> codes;
+  for (auto f : styles.child("styleSheet").child("numFmts").children("numFmt")) {
+    codes[f.attribute("numFmtId").as_uint()] = f.attribute("formatCode").value();
+  }
+  for (auto xf : styles.child("styleSheet").child("cellXfs").children("xf")) {
+    const unsigned id = xf.attribute("numFmtId").as_uint();
+    formats.push_back(id == 0 ? "" : codes.count(id) ? codes[id] : "builtin " + std::to_string(id));
+  }
+  return formats;
+}
+
 }  // namespace
+
+bool is_date_format(const std::string& code) {
+  if (code.starts_with("builtin ")) {
+    const unsigned id = static_cast<unsigned>(std::stoul(code.substr(8)));
+    return (id >= 14 && id <= 22) || (id >= 45 && id <= 47);
+  }
+  bool quoted = false;
+  bool bracket = false;
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    const char c = code[i];
+    if (quoted) {
+      quoted = c != '"';
+    } else if (bracket) {
+      bracket = c != ']';
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == '[') {
+      bracket = true;
+    } else if (c == '\\') {
+      ++i;
+    } else if (std::string_view("ymdhsYMDHS").find(c) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
 
 std::string decode_escapes(std::string_view s) {
   std::string out;
@@ -111,6 +154,7 @@ read_workbook read_xlsx(const std::string& path) {
   std::map<std::string, std::string> targets;
   for (auto rel : rels.child("Relationships").children("Relationship"))
     targets[rel.attribute("Id").value()] = rel.attribute("Target").value();
+  const std::vector<std::string> formats = number_formats_of(book.parts);
   auto wb = parse(book.parts, "xl/workbook.xml");
   for (auto s : wb.child("workbook").child("sheets").children("sheet")) {
     read_sheet sheet;
@@ -134,6 +178,10 @@ read_workbook read_xlsx(const std::string& path) {
       }
       if (sheet.rows.size() < r) sheet.rows.resize(r);
       sheet.rows[r - 1][col] = cell;
+      const unsigned style = c.attribute("s").as_uint();
+      if (style < formats.size() && !formats[style].empty()) {
+        sheet.number_formats[{r, col}] = formats[style];
+      }
     };
     const std::uint32_t last_row = for_each_cell(ws, add);
     if (sheet.rows.size() < last_row) sheet.rows.resize(last_row);  // rows without values too

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace test_support {
@@ -24,7 +25,16 @@ struct read_sheet {
   // rows[r] holds the cells of row r+1 by column (1-based); rows without
   // cells stay empty. Only rows up to the last written one are present.
   std::vector<std::map<std::uint32_t, read_cell>> rows;
+  // The number format of each cell with a value whose style has one other
+  // than General, by row and column (1-based): its format code
+  // ("yyyy-mm-dd"), or "builtin N" for a built-in one (N, such as 1 for "0").
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::string> number_formats;
 };
+
+// Whether a number format code shows a date or a time: it holds a part of
+// one (y, m, d, h, s) outside quoted text, escapes and [...] sections, or it
+// is one of the built-in date and time formats (14 to 22, 45 to 47).
+bool is_date_format(const std::string& code);
 
 struct read_workbook {
   std::vector<read_sheet> sheets;

@@ -1,5 +1,6 @@
 // Worksheet titles: the cleaning rules on a fresh workbook (which already
-// holds "Sheet"), then uniqueness across a sequence of additions.
+// holds "Sheet"), long names cut in the middle, then uniqueness across a
+// sequence of additions.
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -27,6 +28,8 @@ std::string repeat(std::string_view s, int n) {
 
 const std::string a30(30, 'a');
 const std::string a31(31, 'a');
+const std::string a15(15, 'a');
+const std::string ellipsis = "\xE2\x80\xA6";  // U+2026
 
 const title_case clean_cases[] = {
     {"plain", "plain"},
@@ -42,12 +45,20 @@ const title_case clean_cases[] = {
     {"SHEET", "SHEET (2)"},
     {"Sheet (2)", "Sheet (2)"},
     {a31, a31},
-    {a31 + "bcd", a31},                      // cut to 31
-    {a30 + "'bc", a30},                      // the cut leaves an outer apostrophe
+    // Longer names are cut in the middle: 15 characters of the start, the
+    // ellipsis, 15 of the end.
+    {a31 + "bcd", a15 + ellipsis + std::string(12, 'a') + "bcd"},
+    {"dpc-covid19-ita-regioni-20200224", "dpc-covid19-ita" + ellipsis + "egioni-20200224"},
+    {"'" + a30 + "bc'", a15 + ellipsis + std::string(13, 'a') + "bc"},  // apostrophes first
+    {a30 + "'b'", a15 + ellipsis + std::string(13, 'a') + "'b"},  // an inner one stays
     {"'" + a31 + "'", a31},
-    {a30 + "\xF0\x9F\x98\x80", a30},         // two UTF-16 units do not fit
+    // Two UTF-16 units, beyond the BMP: the end takes what the start leaves.
+    {a30 + "\xF0\x9F\x98\x80", a15 + ellipsis + std::string(13, 'a') + "\xF0\x9F\x98\x80"},
+    {std::string(14, 'a') + "\xF0\x9F\x98\x80" + std::string(20, 'z'),
+     std::string(14, 'a') + ellipsis + std::string(16, 'z')},
     {std::string(29, 'a') + "\xF0\x9F\x98\x80", std::string(29, 'a') + "\xF0\x9F\x98\x80"},
-    {repeat("\xC3", 31) + "x", repeat("\xEF\xBF\xBD", 31)},  // stray lead bytes, then cut
+    {repeat("\xC3", 31) + "x",  // stray lead bytes, then cut
+     repeat("\xEF\xBF\xBD", 15) + ellipsis + repeat("\xEF\xBF\xBD", 14) + "x"},
     {"tab\there\nline", "tab_here_line"},    // controls cannot stand in an attribute
     {"bad\xFF" "byte", "bad\xEF\xBF\xBD" "byte"},
     {"sur\xED\xA0\x80" "rogate", "sur\xEF\xBF\xBD" "rogate"},
@@ -71,7 +82,21 @@ struct sequence_case {
 const sequence_case sequence_cases[] = {
     {{"Sheet", "Sheet", "sheet"}, {"Sheet (2)", "Sheet (3)", "sheet (4)"}},
     {{"Sheet (2)", "Sheet"}, {"Sheet (2)", "Sheet (3)"}},
-    {{a31, a31, a31}, {std::string(27, 'a') + " (2)", std::string(27, 'a') + " (3)"}},
+    // A numbered title's base is cut in the middle too.
+    {{a31, a31, a31},
+     {std::string(13, 'a') + ellipsis + std::string(13, 'a') + " (2)",
+      std::string(13, 'a') + ellipsis + std::string(13, 'a') + " (3)"}},
+    // Names that agree at both ends: numbered, the ends kept.
+    {{"sales export of the northern region 2024-01-31",
+      "sales export of the southern region 2024-01-31",
+      "sales export of the western region 2024-01-31"},
+     {"sales export of" + ellipsis + "gion 2024-01-31",
+      "sales export " + ellipsis + "on 2024-01-31 (2)",
+      "sales export " + ellipsis + "on 2024-01-31 (3)"}},
+    // Names whose cut titles differ need no number.
+    {{"dpc-covid19-ita-regioni-20200224", "dpc-covid19-ita-regioni-20200225"},
+     {"dpc-covid19-ita" + ellipsis + "egioni-20200224",
+      "dpc-covid19-ita" + ellipsis + "egioni-20200225"}},
     {{"x", "X", "x", "X", "x", "X", "x", "X", "x", "X"},
      {"x", "X (2)", "x (3)", "X (4)", "x (5)", "X (6)", "x (7)", "X (8)", "x (9)", "X (10)"}},
     // Capitals match their small letters in every script.
@@ -142,11 +167,12 @@ TEST(SheetTitle, SuffixCutAtThirtyOne) {
   xlsx::workbook book;
   book.add_worksheet(a31);
   for (int n = 2; n <= 9; ++n) book.add_worksheet(a31);
-  EXPECT_EQ(book.add_worksheet(a31).title(), std::string(26, 'a') + " (10)");
+  EXPECT_EQ(book.add_worksheet(a31).title(),
+            std::string(12, 'a') + ellipsis + std::string(13, 'a') + " (10)");
   // A base whose cut would split a character keeps the character whole.
   book.add_worksheet(std::string(26, 'b') + "\xF0\x9F\x98\x80");
   EXPECT_EQ(book.add_worksheet(std::string(26, 'b') + "\xF0\x9F\x98\x80").title(),
-            std::string(26, 'b') + " (2)");
+            std::string(13, 'b') + ellipsis + std::string(11, 'b') + "\xF0\x9F\x98\x80 (2)");
 }
 
 TEST(SheetTitle, RemovalFreesTheTitle) {

@@ -140,12 +140,50 @@ void worksheet::piece_filled_in_row() {
   // once, and inline text counted for the piece that went on next after
   // it. The same rows so give the same pieces, with the same codecs.
   if (measuring_) end_measuring();  // the widths are those of the cells so far
+  if (row_streams_) {
+    // The row's start tag is out: each piece goes on as it fills.
+    stream_.buffer().append(row_);
+    row_.clear();
+    inline_text_ += row_text_bytes_;
+    row_text_bytes_ = 0;
+    hand_off_piece();
+    next_cut_ = package::deflate_stream::threshold;
+    return;
+  }
   row_cuts_.push_back({row_.size(), 0});
   if (row_cuts_.size() >= 2) {
     row_cuts_[row_cuts_.size() == 2 ? 0 : row_cuts_.size() - 1].text_bytes = row_text_bytes_;
     row_text_bytes_ = 0;
   }
   next_cut_ = row_.size() + package::deflate_stream::threshold;
+  if (row_cuts_.size() == max_held_row_pieces) stop_holding_row();
+}
+
+void worksheet::stop_holding_row() {
+  char tag[row_tag_room];
+  stream_.buffer().append(tag, row_start_tag(tag));
+  hand_off_row_cuts();
+  // The last cut was the row's end so far: nothing of the row is held now,
+  // and the stream's buffer is empty.
+  row_.clear();
+  row_streams_ = true;
+  next_cut_ = package::deflate_stream::threshold;
+}
+
+void worksheet::hand_off_row_cuts() {
+  if (row_cuts_.size() == 1) {
+    row_cuts_[0].text_bytes = row_text_bytes_;
+    row_text_bytes_ = 0;
+  }
+  std::size_t from = 0;
+  for (const row_cut& cut : row_cuts_) {
+    stream_.buffer().append(row_, from, cut.at - from);
+    inline_text_ += cut.text_bytes;
+    hand_off_piece();
+    from = cut.at;
+  }
+  row_cuts_.clear();
+  row_.erase(0, from);
 }
 
 status worksheet::begin_row() {
@@ -408,28 +446,19 @@ void worksheet::end_row() {
     const std::uint32_t used = empty_run_end_ == columns_ ? empty_run_first_ - 1 : columns_;
     if (used > used_columns_) used_columns_ = used;
   }
-  char tag[row_tag_room];
-  stream_.buffer().append(tag, row_start_tag(tag));
-  if (row_.empty()) {
-    stream_written();
-    return;
-  }
-  std::size_t from = 0;
-  if (!row_cuts_.empty()) {
-    if (row_cuts_.size() == 1) {
-      row_cuts_[0].text_bytes = row_text_bytes_;
-      row_text_bytes_ = 0;
+  if (row_streams_) {
+    row_streams_ = false;
+  } else {
+    char tag[row_tag_room];
+    stream_.buffer().append(tag, row_start_tag(tag));
+    if (row_.empty()) {
+      stream_written();
+      return;
     }
-    for (const row_cut& cut : row_cuts_) {
-      stream_.buffer().append(row_, from, cut.at - from);
-      inline_text_ += cut.text_bytes;
-      hand_off_piece();
-      from = cut.at;
-    }
-    row_cuts_.clear();
+    if (!row_cuts_.empty()) hand_off_row_cuts();
   }
   row_ += "</row>";
-  stream_.buffer().append(row_, from);
+  stream_.buffer().append(row_);
   inline_text_ += row_text_bytes_;
   row_text_bytes_ = 0;
   // A row longer than a piece leaves no buffer of its size behind.

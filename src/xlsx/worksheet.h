@@ -23,11 +23,12 @@
 // its own, so that their height is known when the row's start tag is
 // written, at the row's end: the tag, then the cells go into the stream.
 // (One copy of each row costs less than counting the lines of every text
-// before its row begins: bench/RESULTS.md.) A row so holds its whole XML
-// until it ends: at most five times the bytes of its texts (an ampersand
-// takes five) and under 80 bytes a cell. The pieces are still cut where the
-// stream's buffer would have filled up had the cells gone straight in, so
-// that the same rows give the same pieces.
+// before its row begins: bench/RESULTS.md.) A row so holds its XML until it
+// ends, but no more than max_held_row_pieces pieces of it, which bounds the
+// memory of a hostile row: a row longer than that writes its start tag then,
+// with the height of the lines so far, and streams on. The pieces are still
+// cut where the stream's buffer would have filled up had the cells gone
+// straight in, so that the same rows give the same pieces.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +63,11 @@ class worksheet {
   // in its cells (texts that the shared strings did not take, compressed
   // nowhere else) is text-rich: its codec takes more time for that text.
   static constexpr std::size_t text_rich_share = 2;
+
+  // A row holds at most this many pieces of its XML before its start tag
+  // is written (see above): 8 MiB, where a record's texts may take 64 MiB
+  // and their XML five times that.
+  static constexpr std::size_t max_held_row_pieces = 8;
 
   // Texts go to `strings` while it has room, cells' formats to `formats`;
   // they, `worker` and `spill` must outlive the worksheet. With `header`,
@@ -128,6 +134,12 @@ class worksheet {
     if (row_.size() >= next_cut_) piece_filled_in_row();
   }
   void piece_filled_in_row();
+  // Writes the current row's start tag with the height of its lines so
+  // far and the pieces it holds; the rest of the row streams.
+  void stop_holding_row();
+  // Hands on the pieces that the row's cuts end, its start tag already in
+  // the stream's buffer, and keeps the rest of the row.
+  void hand_off_row_cuts();
   // After each append to the stream's buffer: a full buffer becomes a
   // piece, the measured rows getting their head first.
   void stream_written();
@@ -182,6 +194,7 @@ class worksheet {
   std::uint32_t rows_ = 0;
   std::uint32_t columns_ = 0;  // of the current row, empty ones included
   std::string row_;            // the current row's cells
+  bool row_streams_ = false;   // the current row's start tag is written: see stop_holding_row
   std::size_t row_lines_ = 1;  // the most lines of a text in the current row
   // Where a piece fills up inside the current row: the size of row_ there,
   // and the bytes of inline text that the piece counts (see

@@ -18,6 +18,7 @@
 #include "zip/deflate_stream.h"
 #include "xlsx/shared_strings.h"
 #include "xlsx/workbook.h"
+#include "xlsx/worksheet.h"
 
 namespace {
 
@@ -596,6 +597,42 @@ TEST(RowHeight, RowLongerThanTwoPieces) {
   EXPECT_EQ(view->value("A1"), "a\nb");
   EXPECT_EQ(view->value(column_name(numbers + 1) + "1"), long_text(numbers - 1));
   EXPECT_EQ(view->value(column_name(numbers + 2) + "1"), "1\n2\n3\n4\n5");
+}
+
+// A row longer than the worksheet may hold writes its start tag once it
+// holds max_held_row_pieces pieces, with the height of the lines so far: a
+// taller text after that does not raise it. The cells are all there, in
+// order, and the next row is measured afresh.
+TEST(RowHeight, RowLongerThanTheWorksheetHolds) {
+  constexpr std::size_t text_length = xlsx::shared_strings::long_text_bytes - 96;
+  constexpr std::size_t held = xlsx::worksheet::max_held_row_pieces;
+  constexpr std::size_t numbers = xlsx::shared_strings::max_bytes / text_length + 1 +
+                                  (held + 1) * package::deflate_stream::threshold / text_length;
+  static_assert(numbers + 2 < xlsx::max_columns);
+  xlsx::workbook book;
+  xlsx::sheet_writer sheet = book.starting_sheet();
+  ASSERT_EQ(sheet.begin_row(), status::ok);
+  ASSERT_EQ(sheet.add_text("a\nb"), status::ok);
+  const auto long_text = [&](std::size_t i) {
+    std::string t = std::to_string(i);
+    t.resize(text_length, 'x');
+    return t;
+  };
+  for (std::size_t c = 0; c < numbers; ++c) ASSERT_EQ(sheet.add_text(long_text(c)), status::ok);
+  ASSERT_EQ(sheet.add_text("1\n2\n3\n4\n5"), status::ok);
+  sheet.end_row();
+  ASSERT_EQ(sheet.begin_row(), status::ok);
+  ASSERT_EQ(sheet.add_text("x\ny\nz"), status::ok);
+  sheet.end_row();
+  const auto view = saved_sheet(book);
+  EXPECT_EQ(row_height(*view, 1), "30");
+  EXPECT_EQ(row_height(*view, 2), "45");
+  EXPECT_EQ(view->value("A1"), "a\nb");
+  for (std::size_t c : {std::size_t{0}, numbers / 2, numbers - 1}) {
+    EXPECT_EQ(view->value(column_name(c + 2) + "1"), long_text(c)) << c;
+  }
+  EXPECT_EQ(view->value(column_name(numbers + 2) + "1"), "1\n2\n3\n4\n5");
+  EXPECT_EQ(view->value("A2"), "x\ny\nz");
 }
 
 TEST(CellLimits, Columns) {

@@ -123,6 +123,8 @@ class run_error : public std::runtime_error {
 
   // The position, or nullptr for a failure that is not in a file.
   const file_position* where() const { return where_.get(); }
+  // What failed, without the position; what() for a failure that has none.
+  std::string_view reason() const { return reason_ ? std::string_view(*reason_) : what(); }
   // The message in the form that `form` reads.
   std::string message(message_form form) const {
     return where_ ? position_message(*where_, *reason_, form) : what();

@@ -580,6 +580,14 @@ int run_command(const command& cmd, const merge_actions& actions,
     read_as_lines += command_error_line(std::string(file) + ": not UTF-8, read as " + std::string(encoding));
   };
   request.options.hints.code_page = code_page_hint();
+  // A field that the field language takes for a tuple but that reads as a
+  // number written another way names the option that reads it, unless an
+  // option already chose how numbers are read.
+  if (request.options.typing.numbers == merge::number_style::field_language) {
+    request.options.hints_for_numbers = {
+        .decimal_comma = "if it is a number with a decimal comma, use --decimal-comma",
+        .thousands_comma = "if it is a number with thousands commas, use --thousands-comma"};
+  }
   if (cmd.check) return check(request, cmd.quiet, actions, read_as_lines, kept_lines, err);
   std::string outpath;
   try {

@@ -191,11 +191,32 @@ struct read_buffers {
 
 using failure_report = std::function<void(const run_error&)>;
 
+// `failure`, of a field whose text is `text`, with the way through of
+// `hints` when the text reads as a number that a number option would read
+// (the field language took it for a tuple: "-850,00" is -850 and 0).
+run_error with_typing_hint(const run_error& failure, std::string_view text,
+                           const typing_hints& hints) {
+  if (failure.where() == nullptr) return failure;
+  std::optional<literal::field_value> value;
+  std::string reason(failure.reason());
+  const std::size_t plain = reason.size();
+  // 1,234 reads either way: both are named.
+  for (const auto& [style, hint] : {std::pair{number_style::decimal_comma, hints.decimal_comma},
+                                    std::pair{number_style::thousands_comma, hints.thousands_comma}}) {
+    if (hint.empty() || !read_styled_number(text, style, value)) continue;
+    reason += reason.size() == plain ? "; " : ", or ";
+    reason += hint;
+  }
+  if (reason.size() == plain) return failure;
+  return run_error(*failure.where(), reason);
+}
+
 // A check's row: a field that fails is reported and holds its column
 // without a cell, and the row goes on. A full worksheet still throws.
 void append_row_reporting(xlsx::sheet_writer sheet, std::span<const converted_field> fields,
                           std::span<const char> failed, const field_place& record,
-                          std::uint64_t* kept_as_text, const failure_report& failure) {
+                          std::uint64_t* kept_as_text, const failure_report& failure,
+                          const typing_hints& hints = {}) {
   begin_row(sheet, record.file, record.line, record.path);
   field_place place = record;
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -206,7 +227,7 @@ void append_row_reporting(xlsx::sheet_writer sheet, std::span<const converted_fi
         append_field(sheet, fields[i], place, kept_as_text);
         continue;
       } catch (const run_error& e) {
-        failure(e);
+        failure(with_typing_hint(e, fields[i].text, hints));
       }
     }
     // A record never has more fields than a row has columns, so this cannot
@@ -329,9 +350,15 @@ void read_csv_file(file_sheets& sheets, const input& in, const merge_options& op
     if (splitting && sheets.full()) continue_on_next_sheet();
     if constexpr (checking) {
       append_row_reporting(sheets.current(), buffers.fields, buffers.failed, record, kept_as_text,
-                           *failure);
+                           *failure, options.hints_for_numbers);
     } else {
-      append_row(sheets.current(), buffers.fields, name, record.line, path, kept_as_text);
+      try {
+        append_row(sheets.current(), buffers.fields, name, record.line, path, kept_as_text);
+      } catch (const run_error& e) {
+        const std::uint64_t field = e.where() != nullptr ? e.where()->field : 0;
+        if (field == 0 || field > buffers.fields.size()) throw;
+        throw with_typing_hint(e, buffers.fields[field - 1].text, options.hints_for_numbers);
+      }
     }
     if (splitting && sheets.wants_first_record()) {
       sheets.keep_first_record(buffers.fields, buffers.failed, record.line);

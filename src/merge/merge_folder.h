@@ -32,6 +32,16 @@ struct merge_progress {
 // walks it. Progress is told once per block.
 inline constexpr std::size_t read_block_size = 256 * 1024;
 
+// The way through for a field that fails as a tuple, its text a number with
+// a decimal comma ("-850,00", "1.234,56") or with thousands commas
+// ("1,234.50"), which the field language reads as a tuple: the option that
+// reads it so, said after the failure. Views of texts that outlive the
+// merge; empty: nothing is said.
+struct typing_hints {
+  std::string_view decimal_comma;
+  std::string_view thousands_comma;
+};
+
 struct merge_options {
   // Where to save, UTF-8, instead of the time-stamped name in the folder.
   // Its folder must exist, and it must not name a folder itself.
@@ -54,6 +64,9 @@ struct merge_options {
   // What a failure to decode adds to name the way through (csv_reader.h);
   // views of texts that outlive the merge.
   decoding_hints hints;
+  // What the failure of a field adds when its text reads as a number of a
+  // number_style the merge does not read (typing_hints below).
+  typing_hints hints_for_numbers;
   // The byte between fields (any ASCII byte but the double quote, CR and
   // LF); none to find it as `find_delimiter` says.
   std::optional<char> delimiter;

@@ -1,6 +1,7 @@
 // The typing options through the built tool: --decimal-comma and
 // --thousands-comma with their near misses, --plain, --trim, and how they
-// combine; each case a field of its own, read back cell by cell.
+// combine; each case a field of its own, read back cell by cell. And the
+// failures that name them: a tuple that is a number written another way.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -213,6 +214,47 @@ TEST(FieldTyping, OneStyleOfNumbersPerRun) {
   // Given twice, an option is no conflict.
   const auto twice = run_tool(dir.path(), "", {"--decimal-comma", "--decimal-comma", "-q", "-o", "x.xlsx", "d"});
   EXPECT_EQ(twice.exit_status, 0) << twice.err;
+}
+
+// A field that the field language takes for a tuple, but that reads as a
+// number under a number option, fails with that option named, in a merge
+// and in a check; a tuple of no such form is told nothing more, and an
+// option that chose how numbers are read, or the dialogue, adds nothing.
+TEST(FieldTyping, TupleThatIsANumberNamesTheOption) {
+  const std::string decimal = "if it is a number with a decimal comma, use --decimal-comma";
+  const std::string thousands = "if it is a number with thousands commas, use --thousands-comma";
+  struct hint_case {
+    std::string text;
+    std::string reason;  // after "csvmerge: d/a.csv:1: field 1: TEXT: "
+  };
+  const hint_case cases[] = {
+      {"-850,00", "a tuple cannot be stored in a cell; " + decimal},
+      {"2.345,67", "a tuple cannot be stored in a cell; " + decimal},
+      {"1,234.50", "a tuple cannot be stored in a cell; " + thousands},
+      {"1,234", "a tuple cannot be stored in a cell; " + decimal + ", or " + thousands},
+      {"1,23,4", "a tuple cannot be stored in a cell"},
+      {"[1, 2]", "a list cannot be stored in a cell"},
+  };
+  for (const hint_case& c : cases) {
+    SCOPED_TRACE(c.text);
+    scratch_folder dir("hint");
+    dir.write("d/a.csv", quoted_line(c.text));
+    const std::string line = "csvmerge: d/a.csv:1: field 1: " + c.text + ": " + c.reason + "\n";
+    const auto merge = run_tool(dir.path(), "", {"-q", "-o", "out.xlsx", "d"});
+    EXPECT_EQ(merge.err, line);
+    EXPECT_EQ(merge.exit_status, 1);
+    const auto check = run_tool(dir.path(), "", {"--check", "d"});
+    EXPECT_EQ(check.err, line + "csvmerge: checked 1 file: 1 failure\n");
+  }
+  scratch_folder dir("hint");
+  dir.write("d/a.csv", quoted_line("1,234.50"));
+  const auto chosen = run_tool(dir.path(), "", {"--decimal-comma", "-q", "-o", "out.xlsx", "d"});
+  EXPECT_EQ(chosen.err, "csvmerge: d/a.csv:1: field 1: 1,234.50: a tuple cannot be stored in a cell\n");
+  const auto dialogue = run_tool(dir.path(), "d\n", {});
+  EXPECT_NE(dialogue.out.find("a.csv: line 1, field 1: 1,234.50: a tuple cannot be stored in a "
+                              "cell\nSelect"),
+            std::string::npos)
+      << dialogue.out;
 }
 
 }  // namespace

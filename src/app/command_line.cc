@@ -54,6 +54,12 @@ std::optional<std::string> set_number_style(command& c, merge::number_style styl
   return std::nullopt;
 }
 
+// What an option without a value does: turns `flag` on.
+std::optional<std::string> turn_on(bool& flag) {
+  flag = true;
+  return std::nullopt;
+}
+
 // In the order of the help. The manual page (csvmerge.1) holds the same
 // entries, word for word; a test compares them.
 constexpr option options[] = {
@@ -107,25 +113,16 @@ constexpr option options[] = {
     {.name = "quiet",
      .short_name = 'q',
      .help = "show no progress line",
-     .apply = [](command& c, const std::string&) -> std::optional<std::string> {
-       c.quiet = true;
-       return std::nullopt;
-     }},
+     .apply = [](command& c, const std::string&) { return turn_on(c.quiet); }},
     {.name = "check",
      .help = "read and convert every file as a merge would, save nothing, and report every "
              "failure, one line each (the first 100, then how many more), and a summary",
-     .apply = [](command& c, const std::string&) -> std::optional<std::string> {
-       c.check = true;
-       return std::nullopt;
-     }},
+     .apply = [](command& c, const std::string&) { return turn_on(c.check); }},
     {.name = "keep-text",
      .help = "store a field whose value no cell can hold (a tuple, list, dict or set, a complex "
              "number, the ellipsis) as its own text instead of failing, and count such fields in "
              "one line per file on standard error",
-     .apply = [](command& c, const std::string&) -> std::optional<std::string> {
-       c.options.keep_text = true;
-       return std::nullopt;
-     }},
+     .apply = [](command& c, const std::string&) { return turn_on(c.options.keep_text); }},
     {.name = "decimal-comma",
      .help = "read a field such as 3,50, -11,00 or 1.234,56 as a number: a decimal comma, and "
              "points or spaces (no-break ones too) between groups of three digits; a point then "
@@ -145,46 +142,28 @@ constexpr option options[] = {
              "leading zeros, underscores, prefixes or comments), True and False as booleans, and "
              "every other field as its own text, None and '007' included, so that no field fails "
              "for its value; --decimal-comma and --thousands-comma add their numbers",
-     .apply = [](command& c, const std::string&) -> std::optional<std::string> {
-       c.options.typing.plain = true;
-       return std::nullopt;
-     }},
+     .apply = [](command& c, const std::string&) { return turn_on(c.options.typing.plain); }},
     {.name = "trim",
      .help = "drop the spaces and tabs around each field before it is typed and stored",
-     .apply = [](command& c, const std::string&) -> std::optional<std::string> {
-       c.options.typing.trim = true;
-       return std::nullopt;
-     }},
+     .apply = [](command& c, const std::string&) { return turn_on(c.options.typing.trim); }},
     {.name = "header",
      .help = "make the first row of every sheet a header: bold, frozen in place while the rows "
              "below it scroll, with filter buttons over the columns",
-     .apply = [](command& c, const std::string&) -> std::optional<std::string> {
-       c.options.header = true;
-       return std::nullopt;
-     }},
+     .apply = [](command& c, const std::string&) { return turn_on(c.options.header); }},
     {.name = "split-rows",
      .help = "go on with a file of more rows than a sheet holds (1048576) in further sheets, "
              "titled as the numbering of titles in use goes (big, big (2), ...); with --header, "
              "each starts with the file's first row again",
-     .apply = [](command& c, const std::string&) -> std::optional<std::string> {
-       c.options.split_rows = true;
-       return std::nullopt;
-     }},
+     .apply = [](command& c, const std::string&) { return turn_on(c.options.split_rows); }},
     {.name = "dates",
      .help = "store a field that is an ISO date (2024-03-01) or date and time (2024-03-01 14:05, "
              "2024-03-01T14:05:09.25) from 1900-03-01 on as a date, and count such cells in one "
              "line per file on standard error",
-     .apply = [](command& c, const std::string&) -> std::optional<std::string> {
-       c.options.dates = true;
-       return std::nullopt;
-     }},
+     .apply = [](command& c, const std::string&) { return turn_on(c.options.dates); }},
     {.name = "sort",
      .help = "order the sheets by the natural order of the files' names (day2 before day10) "
              "instead of the folder's order or the order given",
-     .apply = [](command& c, const std::string&) -> std::optional<std::string> {
-       c.options.sort = true;
-       return std::nullopt;
-     }},
+     .apply = [](command& c, const std::string&) { return turn_on(c.options.sort); }},
     {.name = "help",
      .short_name = 'h',
      .help = "show this help and exit",

@@ -6,6 +6,7 @@
 #include "unicode/char_names.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 
@@ -16,25 +17,6 @@ namespace unicode {
 namespace {
 
 namespace names = name_table;
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The value of exactly `count` hex digits at `at`; nullopt when fewer stand there.
-std::optional<std::uint32_t> read_hex(std::string_view text, std::size_t at, std::size_t count) {
-  if (text.size() - at < count) return std::nullopt;
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const int d = hex_value(text[at + i]);
-    if (d < 0) return std::nullopt;
-    value = value * 16 + static_cast<std::uint32_t>(d);
-  }
-  return value;
-}
 
 // --- the name table ---
 
@@ -127,17 +109,20 @@ std::optional<char32_t> lookup_derived(std::string_view query) {
   const std::string_view digits = query.substr(dash + 1);
   if (digits.size() < 4 || digits.size() > 6 || (digits.size() > 4 && digits[0] == '0'))
     return std::nullopt;
-  const auto cp = read_hex(digits, 0, digits.size());
-  if (!cp || *cp > 0x10FFFF) return std::nullopt;
+  // Every digit read as hex, the query being upper case as the names are.
+  std::uint32_t cp = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), cp, 16);
+  if (error != std::errc() || end != digits.data() + digits.size() || cp > 0x10FFFF)
+    return std::nullopt;
   const names::derived_range* const first = names::derived_ranges;
   const names::derived_range* const last = first + names::derived_range_count;
-  const auto after = std::upper_bound(first, last, static_cast<char32_t>(*cp),
+  const auto after = std::upper_bound(first, last, static_cast<char32_t>(cp),
                                       [](char32_t c, const names::derived_range& r) { return c < r.first; });
   if (after == first) return std::nullopt;
   const names::derived_range& run = *(after - 1);
-  if (*cp > run.last || query.substr(0, dash + 1) != names::derived_prefixes[run.prefix])
+  if (cp > run.last || query.substr(0, dash + 1) != names::derived_prefixes[run.prefix])
     return std::nullopt;
-  return static_cast<char32_t>(*cp);
+  return static_cast<char32_t>(cp);
 }
 
 }  // namespace

@@ -567,72 +567,53 @@ TEST(RowHeight, PieceFilledInsideARow) {
 }
 
 // A row whose XML fills more than two pieces still gets the height of its
-// tallest text, however near its end that text comes, and the next row is
-// measured afresh.
-TEST(RowHeight, RowLongerThanTwoPieces) {
-  // Distinct texts a little shorter than a long one: the first fill the
-  // shared strings up to their limit, the rest go inline and make the
-  // row's XML longer than two pieces.
-  constexpr std::size_t text_length = xlsx::shared_strings::long_text_bytes - 96;
-  constexpr std::size_t numbers = xlsx::shared_strings::max_bytes / text_length + 1 +
-                                  2 * package::deflate_stream::threshold / text_length + 1;
-  xlsx::workbook book;
-  xlsx::sheet_writer sheet = book.starting_sheet();
-  ASSERT_EQ(sheet.begin_row(), status::ok);
-  ASSERT_EQ(sheet.add_text("a\nb"), status::ok);
-  const auto long_text = [&](std::size_t i) {
-    std::string t = std::to_string(i);
-    t.resize(text_length, 'x');
-    return t;
-  };
-  for (std::size_t c = 0; c < numbers; ++c) ASSERT_EQ(sheet.add_text(long_text(c)), status::ok);
-  ASSERT_EQ(sheet.add_text("1\n2\n3\n4\n5"), status::ok);
-  sheet.end_row();
-  ASSERT_EQ(sheet.begin_row(), status::ok);
-  ASSERT_EQ(sheet.add_text("x\ny\nz"), status::ok);
-  sheet.end_row();
-  const auto view = saved_sheet(book);
-  EXPECT_EQ(row_height(*view, 1), "75");
-  EXPECT_EQ(row_height(*view, 2), "45");
-  EXPECT_EQ(view->value("A1"), "a\nb");
-  EXPECT_EQ(view->value(column_name(numbers + 1) + "1"), long_text(numbers - 1));
-  EXPECT_EQ(view->value(column_name(numbers + 2) + "1"), "1\n2\n3\n4\n5");
-}
-
-// A row longer than the worksheet may hold writes its start tag once it
-// holds max_held_row_pieces pieces, with the height of the lines so far: a
-// taller text after that does not raise it. The cells are all there, in
+// tallest text, however near its end that text comes; but a row longer
+// than the worksheet may hold writes its start tag once it holds
+// max_held_row_pieces pieces, with the height of the lines so far, so that
+// a taller text after that does not raise it. The cells are all there, in
 // order, and the next row is measured afresh.
-TEST(RowHeight, RowLongerThanTheWorksheetHolds) {
+TEST(RowHeight, LongRows) {
+  struct long_row_case {
+    std::size_t inline_pieces;  // of the row's inline texts, after the shared ones
+    std::string_view height;    // of the row, whose tallest text comes last
+  };
+  constexpr long_row_case cases[] = {
+      {2, "75"},
+      {xlsx::worksheet::max_held_row_pieces + 1, "30"},
+  };
+  // Distinct texts a little shorter than a long one: the first fill the
+  // shared strings up to their limit, the rest go inline.
   constexpr std::size_t text_length = xlsx::shared_strings::long_text_bytes - 96;
-  constexpr std::size_t held = xlsx::worksheet::max_held_row_pieces;
-  constexpr std::size_t numbers = xlsx::shared_strings::max_bytes / text_length + 1 +
-                                  (held + 1) * package::deflate_stream::threshold / text_length;
-  static_assert(numbers + 2 < xlsx::max_columns);
-  xlsx::workbook book;
-  xlsx::sheet_writer sheet = book.starting_sheet();
-  ASSERT_EQ(sheet.begin_row(), status::ok);
-  ASSERT_EQ(sheet.add_text("a\nb"), status::ok);
   const auto long_text = [&](std::size_t i) {
     std::string t = std::to_string(i);
     t.resize(text_length, 'x');
     return t;
   };
-  for (std::size_t c = 0; c < numbers; ++c) ASSERT_EQ(sheet.add_text(long_text(c)), status::ok);
-  ASSERT_EQ(sheet.add_text("1\n2\n3\n4\n5"), status::ok);
-  sheet.end_row();
-  ASSERT_EQ(sheet.begin_row(), status::ok);
-  ASSERT_EQ(sheet.add_text("x\ny\nz"), status::ok);
-  sheet.end_row();
-  const auto view = saved_sheet(book);
-  EXPECT_EQ(row_height(*view, 1), "30");
-  EXPECT_EQ(row_height(*view, 2), "45");
-  EXPECT_EQ(view->value("A1"), "a\nb");
-  for (std::size_t c : {std::size_t{0}, numbers / 2, numbers - 1}) {
-    EXPECT_EQ(view->value(column_name(c + 2) + "1"), long_text(c)) << c;
+  for (const long_row_case& c : cases) {
+    SCOPED_TRACE(c.inline_pieces);
+    const std::size_t numbers = xlsx::shared_strings::max_bytes / text_length + 1 +
+                                c.inline_pieces * package::deflate_stream::threshold / text_length + 1;
+    ASSERT_LT(numbers + 2, xlsx::max_columns);
+    xlsx::workbook book;
+    xlsx::sheet_writer sheet = book.starting_sheet();
+    ASSERT_EQ(sheet.begin_row(), status::ok);
+    ASSERT_EQ(sheet.add_text("a\nb"), status::ok);
+    for (std::size_t i = 0; i < numbers; ++i) ASSERT_EQ(sheet.add_text(long_text(i)), status::ok);
+    ASSERT_EQ(sheet.add_text("1\n2\n3\n4\n5"), status::ok);
+    sheet.end_row();
+    ASSERT_EQ(sheet.begin_row(), status::ok);
+    ASSERT_EQ(sheet.add_text("x\ny\nz"), status::ok);
+    sheet.end_row();
+    const auto view = saved_sheet(book);
+    EXPECT_EQ(row_height(*view, 1), c.height);
+    EXPECT_EQ(row_height(*view, 2), "45");
+    EXPECT_EQ(view->value("A1"), "a\nb");
+    for (std::size_t i : {std::size_t{0}, numbers / 2, numbers - 1}) {
+      EXPECT_EQ(view->value(column_name(i + 2) + "1"), long_text(i)) << i;
+    }
+    EXPECT_EQ(view->value(column_name(numbers + 2) + "1"), "1\n2\n3\n4\n5");
+    EXPECT_EQ(view->value("A2"), "x\ny\nz");
   }
-  EXPECT_EQ(view->value(column_name(numbers + 2) + "1"), "1\n2\n3\n4\n5");
-  EXPECT_EQ(view->value("A2"), "x\ny\nz");
 }
 
 TEST(CellLimits, Columns) {
